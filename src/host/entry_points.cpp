@@ -1,0 +1,55 @@
+#include <cmath>
+#include <cstring>
+
+#include "host/exports.h"
+#include "host/incident_frame.h"
+#include "host/ray_data.h"
+#include "model/random_draws.h"
+#include "model/scatter_sampling.h"
+#include "model/table_choice.h"
+#include "tables/scatter_table_store.h"
+#include "tables/table_selection.h"
+
+using namespace tabscatter;
+
+std::int32_t UserParamNames(char* name) {
+    const signed char parameter = static_cast<signed char>(name[0]);
+    name[0] = '\0';
+    if (parameter == 1) std::memcpy(name, "Transmission", sizeof "Transmission");
+    return 0;
+}
+
+std::int32_t UserScatterDefinition(double* rayData) {
+    SeedDraws(rayData[RayElement::Seed]);
+    const double pi = 4.0 * std::atan(1.0);
+
+    // Out-of-range transmissions mean "fully transmitted"; a NaN passes as it is.
+    double transmission = rayData[RayElement::TransmissionParameter];
+    if (transmission < 0.0 || transmission > 1.0) transmission = 1.0;
+
+    const IncidentFrame frame = MakeIncidentFrame(
+        rayData[RayElement::L], rayData[RayElement::M], rayData[RayElement::N],
+        rayData[RayElement::Nx], rayData[RayElement::Ny], rayData[RayElement::Nz]);
+    rayData[RayElement::ScatterFlag] = 1.0;
+    rayData[RayElement::Transmission] = transmission;
+
+    if (std::fabs(frame.nz) < MinNormalZ) return -1;
+
+    if (!ScatterTablesLoaded()) {
+        char dataDirectory[DataDirectoryAreaSize];
+        std::memcpy(dataDirectory, reinterpret_cast<const char*>(rayData) + DataDirectoryByteOffset,
+                    sizeof dataDirectory);
+        if (!LoadScatterTables(dataDirectory)) return -1;
+    }
+
+    const TableChoice choice = ChooseTableId(frame, pi);
+    if (!choice.accepted) return -1;
+
+    const ScatteredDirection scattered =
+        SampleScatterDirection(frame, choice.signs, CurrentTableSelection(), pi);
+    if (!scattered.accepted) return -1;
+    rayData[RayElement::L] = scattered.l;
+    rayData[RayElement::M] = scattered.m;
+    rayData[RayElement::N] = scattered.n;
+    return 0;
+}

@@ -1,0 +1,99 @@
+#include "scatter_sampling.h"
+
+#include <cmath>
+
+#include "model/random_draws.h"
+
+namespace tabscatter {
+
+namespace {
+
+// Polar angle in degrees at the cumulative percent P, 0 < P <= 100. Below the first
+// percentile an analytic cap keeps the smallest angles smooth: 1 - cos(theta) grows
+// linearly with P.
+double PolarAngleAtPercent(const TableSelection& table, double percent, double degreeFactor) {
+    const double floorP = std::floor(percent);
+    if (floorP == 0.0)
+        return 2.0 * std::asin(std::sqrt(percent / 200.0 * table.smallAngleCoefficient)) /
+               degreeFactor;
+    const double ceilP = std::ceil(percent);
+    if (floorP == ceilP) return table.polarQuantiles[static_cast<int>(percent)];
+    return (percent - floorP) * table.polarQuantiles[static_cast<int>(ceilP)] +
+           (ceilP - percent) * table.polarQuantiles[static_cast<int>(floorP)];
+}
+
+// Azimuth in radians at the cumulative fraction D/360 of a row, 0 < D <= 360.
+double AzimuthAtDegree(const float* row, double degree, double degreeFactor) {
+    const double floorD = std::floor(degree);
+    const double ceilD = std::ceil(degree);
+    if (floorD == ceilD) return row[static_cast<int>(degree)] * degreeFactor;
+    const double lower = row[static_cast<int>(floorD)];
+    const double upper = row[static_cast<int>(ceilD)];
+    return (lower * (ceilD - degree) + upper * (degree - floorD)) * degreeFactor;
+}
+
+}  // namespace
+
+ScatteredDirection SampleScatterDirection(const IncidentFrame& frame, QuadrantSigns signs,
+                                          const TableSelection& table, double pi) {
+    const double degreeFactor = pi / 180.0;
+    int retries = 0;
+    for (int attempt = 0; attempt < MaxSamplingAttempts; ++attempt) {
+        // Every failure below but the off-sphere retry restarts: fresh draws and a fresh
+        // retry count.
+        const double u1 = UniformDraw();
+        if (u1 == 0.0) {
+            retries = 0;
+            continue;
+        }
+        const double u2 = UniformDraw();
+        if (u2 == 0.0) {
+            retries = 0;
+            continue;
+        }
+        const double azimuthDegree = u1 * 360.0;
+        const double percent = u2 * 100.0;
+
+        const double polarDegrees = PolarAngleAtPercent(table, percent, degreeFactor);
+        if (!(polarDegrees >= 0.0)) {  // NaN or a negative row
+            retries = 0;
+            continue;
+        }
+        // Tables stop at the row of 55 degrees; wider angles share its azimuths.
+        const int row = polarDegrees >= AzimuthRowCount ? AzimuthRowCount - 1
+                                                        : static_cast<int>(polarDegrees);
+        const double phi = AzimuthAtDegree(table.azimuthQuantiles[row], azimuthDegree,
+                                           degreeFactor);
+
+        // Local direction about the z axis, mirrored into the incident quadrant.
+        const double s = std::sin(polarDegrees * degreeFactor);
+        const double x = -(std::cos(phi) * (s * signs.sL));
+        const double y = std::sin(phi) * (s * signs.sM);
+        const double q = y * y + x * x;
+        if (!(q <= CapLimit)) {
+            retries = 0;
+            continue;
+        }
+
+        // Rotate into the frame (e1, e2, d) with e1 = (n, 0, -l)/g and
+        // e2 = (-m l, g^2, -m n)/g about the incident direction d.
+        const double z = std::sqrt(1.0 - q);
+        const double mOut = y * frame.g + z * frame.m;
+        const double lOut = (x * frame.n - y * frame.ml) * frame.invG + z * frame.l;
+        const double nOut = z * frame.n - ((y * frame.n) * frame.m + x * frame.l) * frame.invG;
+
+        if (++retries <= MaxRetries && mOut * mOut + lOut * lOut > 1.0) continue;
+        retries = 0;
+
+        const double h = (mOut * frame.ny + lOut * frame.nx) + nOut * frame.nz;
+        if (h < 0.0) continue;
+        // A direction that is not finite (from an incident direction that is not) would
+        // pass the normal test as a NaN; it is no answer to give a host.
+        if (!std::isfinite(lOut) || !std::isfinite(mOut) || !std::isfinite(nOut))
+            return {false, 0.0, 0.0, 0.0};
+        return {true, lOut, mOut, nOut};
+    }
+    return {false, 0.0, 0.0, 0.0};
+}
+
+}  // namespace tabscatter

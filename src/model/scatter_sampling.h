@@ -1,0 +1,34 @@
+// Scattered direction sampling: a polar angle from the current table's polar quantiles,
+// an azimuth from the row of its whole degree, mirrored into the incident quadrant and
+// rotated about the incident direction.
+#pragma once
+
+#include "host/incident_frame.h"
+#include "model/table_choice.h"
+#include "tables/table_selection.h"
+
+namespace tabscatter {
+
+struct ScatteredDirection {
+    bool accepted;  // false: no acceptable direction within MaxSamplingAttempts
+    double l, m, n;
+};
+
+// sin(55 degrees), compared with the squared sine of the drawn polar angle: the widest
+// polar angle the rotation takes is 64.83 degrees.
+inline constexpr double CapLimit = 0.8191520442889918;
+
+// A run of attempts whose candidate leaves the unit sphere (l'^2 + m'^2 > 1) ends after
+// this many; the last candidate is then taken as it is.
+inline constexpr int MaxRetries = 1000;
+
+// A bound on all attempts of one call, restarts included. A sound table with the normal
+// along the z axis accepts at the first attempt but for about one in 16,000 (a zero draw),
+// so only a call that can never accept (the normal against the scatter side, say) or a
+// malformed ray or table ever comes near it.
+inline constexpr int MaxSamplingAttempts = 10000;
+
+ScatteredDirection SampleScatterDirection(const IncidentFrame& frame, QuadrantSigns signs,
+                                          const TableSelection& table, double pi);
+
+}  // namespace tabscatter

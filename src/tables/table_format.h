@@ -1,0 +1,89 @@
+// The scatter table file format and the table id grid: the one definition that the
+// plug-in's loader, the table tools and the test fixtures all share.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace tabscatter {
+
+// A table file is headerless: three fields back to back, little-endian IEEE 754.
+inline constexpr int PolarQuantileCount = 101;  // cumulative percent 0..100
+inline constexpr int AzimuthRowCount = 56;      // whole-degree polar angles 0..55
+inline constexpr int AzimuthColumnCount = 361;  // cumulative fraction j/360, j = 0..360
+inline constexpr int AzimuthValueCount = AzimuthRowCount * AzimuthColumnCount;
+
+inline constexpr std::size_t PolarQuantilesOffset = 0;
+inline constexpr std::size_t SmallAngleCoefficientOffset =
+    PolarQuantilesOffset + PolarQuantileCount * sizeof(double);
+inline constexpr std::size_t AzimuthQuantilesOffset =
+    SmallAngleCoefficientOffset + sizeof(double);
+inline constexpr std::size_t TableFileSize =
+    AzimuthQuantilesOffset + AzimuthValueCount * sizeof(float);
+
+static_assert(SmallAngleCoefficientOffset == 808);
+static_assert(AzimuthQuantilesOffset == 816);
+static_assert(TableFileSize == 81680);
+
+// File offset of row r, column j of the azimuth quantiles.
+constexpr std::size_t AzimuthQuantileOffset(int row, int column) {
+    return AzimuthQuantilesOffset +
+           sizeof(float) * (static_cast<std::size_t>(AzimuthColumnCount) * row + column);
+}
+
+// The grid: TableId = 100 * polar band + azimuth band. Polar band p stands for an
+// incident polar angle of 5(p - 1) degrees, azimuth band a for a folded azimuth of 15(a - 1).
+inline constexpr int PolarBandCount = 5;
+inline constexpr int AzimuthBandCount = 7;
+inline constexpr int TableCount = PolarBandCount * AzimuthBandCount;
+inline constexpr int MaxTableId = 507;
+inline constexpr double PolarBandWidthDegrees = 5.0;
+inline constexpr double AzimuthBandWidthDegrees = 15.0;
+
+constexpr bool IsValidTableId(int id) {
+    const int polarBand = id / 100;
+    const int azimuthBand = id % 100;
+    return polarBand >= 1 && polarBand <= PolarBandCount && azimuthBand >= 1 &&
+           azimuthBand <= AzimuthBandCount;
+}
+
+// Storage index 7(p - 1) + (a - 1), which is also the order in which files are loaded.
+constexpr int TableIndexForId(int id) {
+    const int q = id / 100;
+    return id - 93 * q - 8;
+}
+
+constexpr int TableIdForIndex(int index) {
+    return 100 * (index / AzimuthBandCount + 1) + index % AzimuthBandCount + 1;
+}
+
+static_assert(TableIndexForId(101) == 0 && TableIndexForId(507) == 34);
+static_assert(TableIdForIndex(0) == 101 && TableIdForIndex(20) == 307);
+
+// File names: the data directory, unchanged, followed by the name tail "<sep>ZUL<sep>
+// KORIVAT2417<id>.bin". The host's own file system separates with a backslash.
+#if defined(_WIN32)
+inline constexpr char TableNameTailPrefix[] = "\\ZUL\\KORIVAT2417";
+#else
+inline constexpr char TableNameTailPrefix[] = "/ZUL/KORIVAT2417";
+#endif
+inline constexpr int TableNameTailLength = 23;
+
+// The data directory travels in a 400-byte area of the ray data array; the longest
+// directory still leaves room for the name tail and its NUL in a 400-byte name.
+inline constexpr std::size_t DataDirectoryAreaSize = 400;
+inline constexpr std::size_t TableFileNameSize = 400;
+inline constexpr std::size_t MaxDataDirectoryLength =
+    TableFileNameSize - 1 - TableNameTailLength;
+static_assert(MaxDataDirectoryLength == 376);
+
+// Forms the name of table `id` below `dataDirectory`. Returns false when it does not fit.
+inline bool FormatTableFileName(char (&name)[TableFileNameSize], const char* dataDirectory,
+                                int id) {
+    const int written = std::snprintf(name, sizeof name, "%s%s%3d.bin", dataDirectory,
+                                      TableNameTailPrefix, id);
+    return written > 0 && static_cast<std::size_t>(written) < sizeof name;
+}
+
+}  // namespace tabscatter

@@ -1,0 +1,45 @@
+// Table files as the tools and tests see them: one table in memory, written and read in
+// the plug-in's file format.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tables/table_format.h"
+
+namespace tabscatter::tools {
+
+struct ScatterTable {
+    std::array<double, PolarQuantileCount> polarQuantiles{};  // degrees at percent 0..100
+    double smallAngleCoefficient = 0.0;
+    std::vector<float> azimuthQuantiles =  // degrees, row after row
+        std::vector<float>(AzimuthValueCount, 0.0f);
+
+    float& azimuth(int row, int column) { return azimuthQuantiles[row * AzimuthColumnCount + column]; }
+    float azimuth(int row, int column) const {
+        return azimuthQuantiles[row * AzimuthColumnCount + column];
+    }
+};
+
+// The file of table `id` below `dataDirectory`, with this platform's separators.
+std::string TableFilePath(const std::string& dataDirectory, int id);
+
+// The table file's bytes, little-endian, exactly TableFileSize of them.
+std::vector<unsigned char> EncodeTable(const ScatterTable& table);
+
+// Writes one table file, creating its folder. On failure `error` names the file and the cause.
+bool WriteTableFile(const std::string& path, const ScatterTable& table, std::string& error);
+
+// Writes all 35 tables below `dataDirectory`, the table of each id made by `tableForId`.
+bool WriteTableSet(const std::string& dataDirectory,
+                   const std::function<ScatterTable(int id)>& tableForId, std::string& error);
+
+enum class ReadStatus { Ok, Missing, Short };
+
+// Reads one table file as the plug-in does: its first TableFileSize bytes.
+// `fileSize` is the file's length when it could be opened.
+ReadStatus ReadTableFile(const std::string& path, ScatterTable& table, long long& fileSize);
+
+}  // namespace tabscatter::tools
