@@ -1,0 +1,108 @@
+#include "plugin_fixture.h"
+
+#include <atomic>
+#include <cctype>
+
+#include <boost/math/distributions/chi_squared.hpp>
+#include <system_error>
+
+namespace tabscatter::testing {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    static std::atomic<int> counter{0};
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? std::string(info->test_suite_name()) + "-" + info->name() : "dir";
+    fs::path dir = fs::temp_directory_path() /
+                   ("tabscatter-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                    "-" + std::to_string(counter++));
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    dir += "-" + name.substr(0, 40);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    path_ = dir.string();
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+}
+
+void FreshPluginTest::SetUp() {
+    std::string error;
+    ASSERT_TRUE(standin::LoadFreshPlugin(PluginPath(), plugin, error)) << error;
+}
+
+void FreshPluginTest::TearDown() { standin::UnloadPlugin(plugin); }
+
+std::array<double, PolarQuantileCount> LinearPolarQuantiles(double maxDegrees) {
+    std::array<double, PolarQuantileCount> polar{};
+    for (int i = 0; i < PolarQuantileCount; ++i) polar[i] = maxDegrees * i / 100.0;
+    return polar;
+}
+
+tools::ScatterTable TableWithPolarQuantiles(const std::array<double, PolarQuantileCount>& polar) {
+    tools::ScatterTable table;
+    table.polarQuantiles = polar;
+    // 1 - cos(first percentile) = coefficient / 100
+    table.smallAngleCoefficient = 100.0 * (1.0 - std::cos(polar[1] * Degree));
+    for (int row = 0; row < AzimuthRowCount; ++row)
+        for (int column = 0; column < AzimuthColumnCount; ++column)
+            table.azimuth(row, column) = static_cast<float>(column);
+    return table;
+}
+
+double TagDegreesForId(int id) { return 5.0 + 10.0 * TableIndexForId(id); }
+
+int IdForTagDegrees(double degrees) {
+    const int index = static_cast<int>(std::lround((degrees - 5.0) / 10.0));
+    if (index < 0 || index >= TableCount) return 0;
+    if (std::fabs(degrees - TagDegreesForId(TableIdForIndex(index))) > 1.0) return 0;
+    return TableIdForIndex(index);
+}
+
+tools::ScatterTable TaggedTable(int id) {
+    tools::ScatterTable table = TableWithPolarQuantiles(LinearPolarQuantiles(30.0));
+    std::fill(table.azimuthQuantiles.begin(), table.azimuthQuantiles.end(),
+              static_cast<float>(TagDegreesForId(id)));
+    return table;
+}
+
+void WriteTableSetOrFail(const std::string& dataDirectory,
+                         const std::function<tools::ScatterTable(int id)>& tableForId) {
+    std::string error;
+    ASSERT_TRUE(tools::WriteTableSet(dataDirectory, tableForId, error)) << error;
+}
+
+LocalAngles LocalAnglesOf(const standin::Ray& in, const standin::ScatterResult& out) {
+    // The sampling frame: e1 = (n, 0, -l)/g, e2 = (-m l, g^2, -m n)/g, d = (l, m, n);
+    // a local direction (x, y) has x = -cos(phi) sin(theta) sL, y = sin(phi) sin(theta) sM.
+    const double g = std::sqrt(in.n * in.n + in.l * in.l);
+    const double x = (out.l * in.n - out.n * in.l) / g;
+    const double y = (-out.l * in.m * in.l + out.m * g * g - out.n * in.m * in.n) / g;
+    const double z = out.l * in.l + out.m * in.m + out.n * in.n;
+    const bool normalIncidence = std::acos(in.n) / Degree < 0.001;
+    const double sL = !normalIncidence && in.l < 0 ? -1.0 : 1.0;
+    const double sM = !normalIncidence && in.m < 0 ? -1.0 : 1.0;
+    double azimuth = std::atan2(y * sM, -x * sL) / Degree;
+    if (azimuth < 0) azimuth += 360.0;
+    return {std::atan2(std::hypot(x, y), z) / Degree, azimuth};
+}
+
+standin::Ray IncidentAt(double thetaDegrees, double phiDegrees, double seed) {
+    standin::Ray ray;
+    ray.l = std::sin(thetaDegrees * Degree) * std::cos(phiDegrees * Degree);
+    ray.m = std::sin(thetaDegrees * Degree) * std::sin(phiDegrees * Degree);
+    ray.n = std::cos(thetaDegrees * Degree);
+    ray.seed = seed;
+    return ray;
+}
+
+double ChiSquareUpperTail(double statistic, int dof) {
+    return boost::math::cdf(boost::math::complement(boost::math::chi_squared(dof), statistic));
+}
+
+}  // namespace tabscatter::testing

@@ -1,0 +1,75 @@
+// What the plug-in tests share: a fresh plug-in loaded through the stand-in host, a
+// temporary data directory, table sets that make a ray's history visible, and the
+// local angles of a scattered direction about its incident direction.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "ray_seeds.h"
+#include "scatter_table.h"
+#include "standin_host.h"
+
+namespace tabscatter::testing {
+
+inline constexpr double Pi = 3.14159265358979323846;
+inline constexpr double Degree = Pi / 180.0;
+
+// The plug-in as built, from the build system.
+inline std::string PluginPath() { return TABSCATTER_PLUGIN_PATH; }
+
+// A folder of its own below the system's temporary folder, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// A test whose plug-in is a fresh module: no tables loaded, no table current.
+class FreshPluginTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    standin::Plugin plugin;
+};
+
+// A table whose polar quantiles are `polarQuantiles` (entries 0..100), whose small-angle
+// coefficient matches its first percentile, and whose azimuths are spread evenly.
+tools::ScatterTable TableWithPolarQuantiles(const std::array<double, PolarQuantileCount>& polar);
+
+// Polar quantiles rising evenly from 0 to `maxDegrees`.
+std::array<double, PolarQuantileCount> LinearPolarQuantiles(double maxDegrees);
+
+// A table whose every azimuth is the tag of its id, so that the local azimuth of any
+// ray it served names the table. Tags lie 10 degrees apart from 5 degrees on.
+tools::ScatterTable TaggedTable(int id);
+double TagDegreesForId(int id);
+int IdForTagDegrees(double degrees);  // 0 when no tag lies within a degree
+
+void WriteTableSetOrFail(const std::string& dataDirectory,
+                         const std::function<tools::ScatterTable(int id)>& tableForId);
+
+// The polar angle and azimuth, in degrees, of a scattered direction about the incident
+// direction, in the frame the plug-in samples in, undoing the quadrant mirroring.
+struct LocalAngles {
+    double polarDegrees;
+    double azimuthDegrees;  // 0..360
+};
+LocalAngles LocalAnglesOf(const standin::Ray& incident, const standin::ScatterResult& out);
+
+// A unit incident direction at polar angle theta, azimuth phi (degrees).
+standin::Ray IncidentAt(double thetaDegrees, double phiDegrees, double seed = 0.0);
+
+// Upper tail probability of the chi-square distribution with `dof` degrees of freedom.
+double ChiSquareUpperTail(double statistic, int dof);
+
+}  // namespace tabscatter::testing
