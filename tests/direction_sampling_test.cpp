@@ -1,0 +1,210 @@
+// The scattered direction: polar angles that follow the polar quantiles (and the analytic
+// cap below the first percentile), azimuths that follow the row of their whole degree,
+// and what happens with angles the tables cannot serve.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "model/random_draws.h"
+#include "plugin_fixture.h"
+
+namespace tabscatter::testing {
+namespace {
+
+using standin::Ray;
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// Probability of each bin when a draw k/32767 (k = 1..32767) is scaled by `scale` and
+// binned by `binOf`.
+std::vector<double> DrawBinProbabilities(double scale, int bins, int (*binOf)(double)) {
+    std::vector<double> probability(bins, 0.0);
+    for (int k = 1; k <= 32767; ++k) probability[binOf(k / 32767.0 * scale)] += 1.0 / 32767.0;
+    return probability;
+}
+
+double ChiSquarePValue(const std::vector<int>& observed, const std::vector<double>& probability) {
+    long total = 0;
+    for (int count : observed) total += count;
+    double chiSquare = 0.0;
+    for (std::size_t i = 0; i < observed.size(); ++i) {
+        const double mean = probability[i] * total;
+        chiSquare += (observed[i] - mean) * (observed[i] - mean) / mean;
+    }
+    return ChiSquareUpperTail(chiSquare, static_cast<int>(observed.size()) - 1);
+}
+
+// Kolmogorov-Smirnov distance of samples from the uniform distribution on [0, 1].
+double UniformKsDistance(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    double distance = 0.0;
+    const double n = static_cast<double>(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        distance = std::max({distance, (i + 1) / n - samples[i], samples[i] - i / n});
+    return distance;
+}
+
+class DirectionSamplingTest : public FreshPluginTest {
+protected:
+    void UseTable(const tools::ScatterTable& table) {
+        WriteTableSetOrFail(tables.path(), [&](int) { return table; });
+    }
+    standin::ScatterResult Scatter(Ray ray, double seed) {
+        ray.seed = seed;
+        return standin::Scatter(plugin, ray, tables.path());
+    }
+    TempDir tables;
+};
+
+TEST_F(DirectionSamplingTest, KnownAnswerForNormalIncidence) {
+    // Polar angle 0.3 degrees per percent and azimuth equal to its column: the direction
+    // follows from the seed's third and fourth generator results (the first two choose
+    // the table).
+    std::array<double, PolarQuantileCount> polar = LinearPolarQuantiles(30.0);
+    tools::ScatterTable table = TableWithPolarQuantiles(polar);
+    UseTable(table);
+    // One seed whose percent draw falls below the first percentile, into the analytic cap.
+    double smallAngleSeed = 1.0;
+    for (;; ++smallAngleSeed) {
+        SeedDraws(smallAngleSeed);
+        NonZeroDraw(), NonZeroDraw();
+        if (UniformDraw() > 0 && UniformDraw() * 100 < 1) break;
+    }
+    for (double seed : {1.0, 2.0, 12345.0, 4000000000.0, standin::RaySeed(3, 3), smallAngleSeed}) {
+        SeedDraws(seed);
+        NonZeroDraw(), NonZeroDraw();
+        const double azimuth = UniformDraw() * 360.0, percent = UniformDraw() * 100.0;
+        ASSERT_GT(azimuth, 0.0);
+        ASSERT_GT(percent, 0.0);
+        const double polarDegrees =
+            percent < 1 ? 2 * std::asin(std::sqrt(percent / 200 * table.smallAngleCoefficient)) / Degree
+                        : 0.3 * percent;
+        const double s = std::sin(polarDegrees * Degree);
+        const auto out = Scatter(Ray{}, seed);
+        ASSERT_EQ(out.status, 0);
+        EXPECT_NEAR(out.l, -s * std::cos(azimuth * Degree), 1e-12) << seed;
+        EXPECT_NEAR(out.m, s * std::sin(azimuth * Degree), 1e-12) << seed;
+        EXPECT_NEAR(out.n, std::sqrt(1 - s * s), 1e-12) << seed;
+    }
+}
+
+TEST_F(DirectionSamplingTest, PolarAnglesFollowThePolarQuantiles) {
+    std::array<double, PolarQuantileCount> polar{};
+    for (int i = 0; i < PolarQuantileCount; ++i) polar[i] = 40.0 * std::pow(i / 100.0, 0.6);
+    const tools::ScatterTable table = TableWithPolarQuantiles(polar);
+    UseTable(table);
+
+    // Bin i + 1 holds percents from i to i + 1; the 100th percentile closes the last bin.
+    const std::vector<double> probability =
+        DrawBinProbabilities(100.0, 100, [](double p) { return std::min(static_cast<int>(p), 99); });
+    for (const Ray& incident : {Ray{}, IncidentAt(12.0, 40.0), IncidentAt(7.0, 250.0)}) {
+        std::vector<int> observed(100, 0);
+        std::vector<double> smallAngleFractions;
+        for (int i = 0; i < 200000; ++i) {
+            const auto out = Scatter(incident, standin::RaySeed(11, i));
+            ASSERT_EQ(out.status, 0);
+            const double theta = LocalAnglesOf(incident, out).polarDegrees;
+            const int bin = static_cast<int>(std::upper_bound(polar.begin() + 1, polar.end() - 1, theta) -
+                                             (polar.begin() + 1));
+            observed[bin]++;
+            // Below the first percentile 1 - cos(theta) is uniform up to coefficient / 100.
+            if (bin == 0)
+                smallAngleFractions.push_back((1 - std::cos(theta * Degree)) / (table.smallAngleCoefficient / 100));
+        }
+        EXPECT_GT(ChiSquarePValue(observed, probability), 1e-3);
+        const double n = static_cast<double>(smallAngleFractions.size());
+        EXPECT_LT(UniformKsDistance(smallAngleFractions), 1.95 / std::sqrt(n));  // 0.1 percent level
+    }
+}
+
+TEST_F(DirectionSamplingTest, AzimuthsFollowTheRowOfTheirWholeDegree) {
+    // Every whole degree of polar angle gets a row of its own shape, and neighbouring
+    // rows differ strongly, so that a row taken one off shows.
+    tools::ScatterTable table = TableWithPolarQuantiles(LinearPolarQuantiles(55.0));
+    for (int row = 0; row < AzimuthRowCount; ++row) {
+        const double exponent = (row % 2 == 0 ? 0.5 : 2.0) + row / 110.0;
+        for (int column = 0; column < AzimuthColumnCount; ++column)
+            table.azimuth(row, column) = static_cast<float>(360.0 * std::pow(column / 360.0, exponent));
+    }
+    UseTable(table);
+
+    constexpr int Bins = 36;
+    const std::vector<double> probability =
+        DrawBinProbabilities(360.0, Bins, [](double d) { return std::min(static_cast<int>(d / 10), Bins - 1); });
+    for (int row : {0, 3, 30, 54}) {
+        std::vector<int> observed(Bins, 0);
+        for (int i = 0; i < 400000; ++i) {
+            const auto out = Scatter(Ray{}, standin::RaySeed(17, i));
+            const LocalAngles angles = LocalAnglesOf(Ray{}, out);
+            if (std::floor(angles.polarDegrees) != row || std::fabs(angles.polarDegrees - std::round(angles.polarDegrees)) < 1e-9)
+                continue;
+            // Column 10b of the row bounds bin b.
+            int bin = 0;
+            while (bin < Bins - 1 && angles.azimuthDegrees >= table.azimuth(row, 10 * (bin + 1))) ++bin;
+            observed[bin]++;
+        }
+        EXPECT_GT(ChiSquarePValue(observed, probability), 1e-3) << "row " << row;
+    }
+}
+
+TEST_F(DirectionSamplingTest, WideAnglesTakeTheLastRowAndNeverAStaleCandidate) {
+    // Polar quantiles up to 90 degrees: beyond 64.83 the rotation cannot form a direction
+    // and the attempt starts over; from 56 on the azimuth comes from the row of 55.
+    tools::ScatterTable table = TableWithPolarQuantiles(LinearPolarQuantiles(90.0));
+    std::fill(table.azimuthQuantiles.begin(), table.azimuthQuantiles.end(), 45.0f);
+    for (int column = 0; column < AzimuthColumnCount; ++column) table.azimuth(55, column) = 135.0f;
+    UseTable(table);
+
+    const double widest = std::asin(std::sqrt(0.8191520442889918)) / Degree;
+    int beyondLastRow = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const auto out = Scatter(Ray{}, standin::RaySeed(23, i));
+        ASSERT_EQ(out.status, 0);
+        const LocalAngles angles = LocalAnglesOf(Ray{}, out);
+        ASSERT_LE(angles.polarDegrees, widest + 1e-9);
+        EXPECT_NEAR(angles.azimuthDegrees, angles.polarDegrees >= 55.0 ? 135.0 : 45.0, 1e-6);
+        beyondLastRow += angles.polarDegrees >= 56.0;
+    }
+    // About (64.83 - 56) / 64.83 of the accepted rays.
+    EXPECT_NEAR(beyondLastRow / 20000.0, (widest - 56.0) / widest, 0.02);
+}
+
+TEST_F(DirectionSamplingTest, TablesThatCannotServeRefuseEveryRay) {
+    struct Case {
+        const char* name;
+        double polarDegrees;
+    } cases[] = {{"every angle beyond the cap", 70.0}, {"NaN angles", NaN}, {"negative angles", -3.0}};
+    for (const auto& c : cases) {
+        standin::UnloadPlugin(plugin);
+        std::string error;
+        ASSERT_TRUE(standin::LoadFreshPlugin(PluginPath(), plugin, error)) << error;
+        std::array<double, PolarQuantileCount> polar;
+        polar.fill(c.polarDegrees);
+        tools::ScatterTable table = TableWithPolarQuantiles(polar);
+        table.smallAngleCoefficient = -1.0;  // no small angles either
+        UseTable(table);
+        for (int i = 0; i < 20; ++i) {
+            const Ray ray = IncidentAt(5.0, 5.0);
+            const auto out = Scatter(ray, standin::RaySeed(29, i));
+            EXPECT_EQ(out.status, -1) << c.name;
+            EXPECT_EQ(std::make_tuple(out.l, out.m, out.n), std::make_tuple(ray.l, ray.m, ray.n)) << c.name;
+        }
+    }
+}
+
+TEST_F(DirectionSamplingTest, UndefinedSmallAnglesAreDrawnAgain) {
+    // A negative coefficient leaves the first percentile without angles: its draws start
+    // over, and every ray gets an angle from the quantiles instead.
+    tools::ScatterTable table = TableWithPolarQuantiles(LinearPolarQuantiles(30.0));
+    table.smallAngleCoefficient = -0.5;
+    UseTable(table);
+    for (int i = 0; i < 20000; ++i) {
+        const auto out = Scatter(Ray{}, standin::RaySeed(31, i));
+        ASSERT_EQ(out.status, 0);
+        ASSERT_GE(LocalAnglesOf(Ray{}, out).polarDegrees, 0.3 - 1e-9);
+    }
+}
+
+}  // namespace
+}  // namespace tabscatter::testing
