@@ -29,7 +29,7 @@ static_assert(TableFileSize == 81680);
 // File offset of row r, column j of the azimuth quantiles.
 constexpr std::size_t AzimuthQuantileOffset(int row, int column) {
     return AzimuthQuantilesOffset +
-           sizeof(float) * (static_cast<std::size_t>(AzimuthColumnCount) * row + column);
+           sizeof(float) * static_cast<std::size_t>(AzimuthColumnCount * row + column);
 }
 
 // The grid: TableId = 100 * polar band + azimuth band. Polar band p stands for an
