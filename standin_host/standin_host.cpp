@@ -10,6 +10,9 @@
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX  // Visual Studio's windows.h would otherwise turn std::min into a macro
+#define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <dlfcn.h>
@@ -26,9 +29,28 @@ namespace {
 constexpr const char* LibraryPrefix = "";
 constexpr const char* LibrarySuffix = ".dll";
 
+// The loader's own words for an error code, such as "The specified module could not be found."
+std::string SystemMessage(DWORD code) {
+    char text[512] = {};
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                       0, text, sizeof text, nullptr);
+    std::string message(text, length);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+        message.pop_back();
+    return message;
+}
+
 void* OpenLibrary(const std::string& path, std::string& error) {
-    HMODULE module = LoadLibraryA(path.c_str());
-    if (!module) error = path + ": LoadLibrary failed with error " + std::to_string(GetLastError());
+    // LoadLibrary wants backslashes: with forward slashes it may not find a path at all.
+    std::string windowsPath = path;
+    std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
+    HMODULE module = LoadLibraryA(windowsPath.c_str());
+    if (!module) {
+        const DWORD code = GetLastError();
+        error = windowsPath + ": LoadLibrary failed with error " + std::to_string(code) + " (" +
+                SystemMessage(code) + ")";
+    }
     return reinterpret_cast<void*>(module);
 }
 void* FindSymbol(void* handle, const char* name) {

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "host/calling_convention.h"
+
 namespace tabscatter::standin {
 
-using ScatterEntry = std::int32_t (*)(double*);
-using ParamNamesEntry = std::int32_t (*)(char*);
+using ScatterEntry = std::int32_t(TABSCATTER_CALL*)(double*);
+using ParamNamesEntry = std::int32_t(TABSCATTER_CALL*)(char*);
 
 struct Plugin {
     void* handle = nullptr;

@@ -12,14 +12,14 @@
 
 using namespace tabscatter;
 
-std::int32_t UserParamNames(char* name) {
+std::int32_t TABSCATTER_CALL UserParamNames(char* name) {
     const signed char parameter = static_cast<signed char>(name[0]);
     name[0] = '\0';
     if (parameter == 1) std::memcpy(name, "Transmission", sizeof "Transmission");
     return 0;
 }
 
-std::int32_t UserScatterDefinition(double* rayData) {
+std::int32_t TABSCATTER_CALL UserScatterDefinition(double* rayData) {
     SeedDraws(rayData[RayElement::Seed]);
     const double pi = 4.0 * std::atan(1.0);
 
