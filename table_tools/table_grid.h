@@ -1,0 +1,37 @@
+// The grid of incidences that the 35 tables stand for, and how the plug-in shares the
+// rays of one incident direction among the tables around it.
+#pragma once
+
+#include <vector>
+
+namespace tabscatter::tools {
+
+struct Direction {
+    double l, m, n;  // direction cosines
+};
+
+// The unit direction at `polarDegrees` from the z axis and `azimuthDegrees` from the x axis.
+Direction DirectionAt(double polarDegrees, double azimuthDegrees);
+
+// The incidence table `id` stands for: polar 5(p - 1), folded azimuth 15(a - 1) degrees.
+struct Incidence {
+    double polarDegrees, azimuthDegrees;
+};
+Incidence IncidenceOfTable(int id);
+
+// The plug-in draws one of the four tables around the incidence with bilinear weights;
+// a draw that lands beyond the 25-degree edge is refused.
+struct TableShare {
+    int id;
+    double share;
+};
+struct TableShares {
+    std::vector<TableShare> tables;  // shares above 0, lower node first
+    double refused = 0.0;
+};
+
+// The exact shares of the plug-in's choice: its draws are k / 32767, k = 1..32767, so a band
+// moves up with probability #{k : k / 32767 < fraction} / 32767.
+TableShares TableSharesFor(const Direction& incident);
+
+}  // namespace tabscatter::tools
