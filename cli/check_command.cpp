@@ -1,0 +1,56 @@
+#include "check_command.h"
+
+#include <cstdio>
+
+#include "exit_codes.h"
+#include "table_check.h"
+#include "table_grid.h"
+
+namespace tabscatter::cli {
+
+namespace {
+
+void PrintGrid(std::ostream& out, const std::vector<tools::ScatterTable>& tables,
+               const char* title, int percent) {
+    out << title << "\n  incidence  ";
+    for (int band = 1; band <= AzimuthBandCount; ++band) {
+        char heading[16];
+        std::snprintf(heading, sizeof heading, "%6.0f°", tools::IncidenceOfTable(100 + band).azimuthDegrees);
+        out << heading;
+    }
+    out << "  azimuth\n";
+    for (int polarBand = 1; polarBand <= PolarBandCount; ++polarBand) {
+        char row[32];
+        std::snprintf(row, sizeof row, "  %6.0f°   ",
+                      tools::IncidenceOfTable(100 * polarBand + 1).polarDegrees);
+        out << row;
+        for (int band = 1; band <= AzimuthBandCount; ++band) {
+            char cell[16];
+            std::snprintf(cell, sizeof cell, "%7.2f",
+                          tables[TableIndexForId(100 * polarBand + band)].polarQuantiles[percent]);
+            out << cell;
+        }
+        out << "\n";
+    }
+}
+
+}  // namespace
+
+void PrintSetSummary(std::ostream& out, const std::vector<tools::ScatterTable>& tables) {
+    PrintGrid(out, tables, "Median polar scatter angle (degrees), by incidence:", 50);
+    PrintGrid(out, tables, "99th-percentile polar scatter angle (degrees), by incidence:", 99);
+}
+
+int CheckTables(const std::string& dataDirectory, std::ostream& out) {
+    const tools::TableSetCheck check = tools::CheckTableSet(dataDirectory);
+    if (!check.problems.empty()) {
+        for (const std::string& problem : check.problems) out << problem << "\n";
+        out << dataDirectory << ": not sound\n";
+        return ExitFailure;
+    }
+    out << dataDirectory << ": " << TableCount << " tables, sound\n\n";
+    PrintSetSummary(out, check.tables);
+    return ExitSuccess;
+}
+
+}  // namespace tabscatter::cli

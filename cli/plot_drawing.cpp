@@ -1,0 +1,124 @@
+#include "plot_drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace tabscatter::cli {
+
+namespace {
+
+constexpr double TickFontSize = 14.0;
+constexpr double TitleFontSize = 16.0;
+constexpr double TickLength = 6.0;
+constexpr double Pi = 3.14159265358979323846;
+
+}  // namespace
+
+Rgb ColourScale(double t) {
+    // Samples of the viridis scale, linearly interpolated.
+    static const Rgb stops[] = {{0.267, 0.005, 0.329}, {0.283, 0.141, 0.458},
+                                {0.254, 0.265, 0.530}, {0.207, 0.372, 0.553},
+                                {0.164, 0.471, 0.558}, {0.128, 0.567, 0.551},
+                                {0.135, 0.659, 0.518}, {0.267, 0.749, 0.441},
+                                {0.478, 0.821, 0.318}, {0.741, 0.873, 0.150},
+                                {0.993, 0.906, 0.144}};
+    constexpr int last = sizeof stops / sizeof stops[0] - 1;
+    const double x = std::clamp(t, 0.0, 1.0) * last;
+    const int i = std::min(static_cast<int>(x), last - 1);
+    const double f = x - i;
+    return {stops[i].r + f * (stops[i + 1].r - stops[i].r),
+            stops[i].g + f * (stops[i + 1].g - stops[i].g),
+            stops[i].b + f * (stops[i + 1].b - stops[i].b)};
+}
+
+std::vector<double> NiceTicks(double lower, double upper, int count) {
+    const double raw = (upper - lower) / std::max(count, 1);
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = 10.0 * power;
+    for (double factor : {1.0, 2.0, 5.0})
+        if (factor * power >= raw) {
+            step = factor * power;
+            break;
+        }
+    std::vector<double> ticks;
+    for (double tick = std::ceil(lower / step - 1e-9) * step; tick <= upper + 1e-9 * step;
+         tick += step)
+        ticks.push_back(std::fabs(tick) < 1e-12 * step ? 0.0 : tick);
+    return ticks;
+}
+
+std::string TickLabel(double value, const std::vector<double>& ticks) {
+    const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : 1.0;
+    const int decimals = std::max(0, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+void DrawText(cairo_t* cr, const std::string& text, double x, double y, double size,
+              double anchorX, double anchorY, double angle, bool bold) {
+    cairo_save(cr);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, text.c_str(), &extents);
+    // Anchor vertically on the height of capitals, so that labels line up whatever letters
+    // they hold.
+    cairo_text_extents_t capitals;
+    cairo_text_extents(cr, "H", &capitals);
+    cairo_translate(cr, x, y);
+    cairo_rotate(cr, angle);
+    cairo_move_to(cr, -anchorX * extents.x_advance, (1.0 - anchorY) * -capitals.y_bearing);
+    cairo_show_text(cr, text.c_str());
+    cairo_restore(cr);
+}
+
+void DrawAxes(cairo_t* cr, const PlotArea& area, const std::string& xTitle,
+              const std::string& yTitle) {
+    const std::vector<double> xTicks = NiceTicks(area.xLower, area.xUpper, 6);
+    const std::vector<double> yTicks = NiceTicks(area.yLower, area.yUpper, 6);
+    const double bottom = area.top + area.height, right = area.left + area.width;
+
+    cairo_save(cr);
+    cairo_set_line_width(cr, 1.0);
+    cairo_set_source_rgba(cr, 0.0, 0.0, 0.0, 0.12);
+    for (double x : xTicks) {
+        cairo_move_to(cr, std::round(area.X(x)) + 0.5, area.top);
+        cairo_line_to(cr, std::round(area.X(x)) + 0.5, bottom);
+    }
+    for (double y : yTicks) {
+        cairo_move_to(cr, area.left, std::round(area.Y(y)) + 0.5);
+        cairo_line_to(cr, right, std::round(area.Y(y)) + 0.5);
+    }
+    cairo_stroke(cr);
+
+    cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+    cairo_rectangle(cr, area.left + 0.5, area.top + 0.5, area.width, area.height);
+    for (double x : xTicks) {
+        cairo_move_to(cr, std::round(area.X(x)) + 0.5, bottom);
+        cairo_line_to(cr, std::round(area.X(x)) + 0.5, bottom + TickLength);
+    }
+    for (double y : yTicks) {
+        cairo_move_to(cr, area.left, std::round(area.Y(y)) + 0.5);
+        cairo_line_to(cr, area.left - TickLength, std::round(area.Y(y)) + 0.5);
+    }
+    cairo_stroke(cr);
+
+    double widestLabel = 0.0;
+    for (double x : xTicks)
+        DrawText(cr, TickLabel(x, xTicks), area.X(x), bottom + TickLength + 4, TickFontSize, 0.5, 0.0);
+    for (double y : yTicks) {
+        const std::string label = TickLabel(y, yTicks);
+        DrawText(cr, label, area.left - TickLength - 4, area.Y(y), TickFontSize, 1.0, 0.5);
+        widestLabel = std::max(widestLabel, 0.62 * TickFontSize * label.size());
+    }
+    DrawText(cr, xTitle, area.left + area.width / 2, bottom + TickLength + 30, TitleFontSize, 0.5,
+             0.0);
+    DrawText(cr, yTitle, area.left - TickLength - 14 - widestLabel, area.top + area.height / 2,
+             TitleFontSize, 0.5, 1.0, -Pi / 2);
+    cairo_restore(cr);
+}
+
+}  // namespace tabscatter::cli

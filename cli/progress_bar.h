@@ -1,0 +1,32 @@
+// A progress bar for long traces, on stderr, only when stderr is a terminal: redirected
+// output stays clean.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+
+namespace tabscatter::cli {
+
+class ProgressBar {
+public:
+    ProgressBar(std::uint64_t total, bool enabled);
+    ~ProgressBar();
+    ProgressBar(const ProgressBar&) = delete;
+    ProgressBar& operator=(const ProgressBar&) = delete;
+
+    // Draws the bar, but not before the work has taken a moment.
+    void Show(std::uint64_t done);
+    // Removes the bar, if it was drawn.
+    void Finish();
+
+private:
+    std::uint64_t total_;
+    bool enabled_;
+    bool drawn_ = false;
+    std::chrono::steady_clock::time_point start_;
+};
+
+bool StderrIsTerminal();
+
+}  // namespace tabscatter::cli

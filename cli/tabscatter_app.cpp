@@ -1,0 +1,276 @@
+#include "tabscatter_app.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <thread>
+
+#include "check_command.h"
+#include "exit_codes.h"
+#include "make_tables_command.h"
+#include "program_path.h"
+#include "progress_bar.h"
+#include "standin_host.h"
+#include "table_grid.h"
+#include "trace_command.h"
+
+namespace tabscatter::cli {
+
+namespace {
+
+constexpr double MaxRays = 1e12;
+
+int DefaultThreads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
+// The plug-in appends its own separator, so one typed at the end would be doubled.
+std::string WithoutTrailingSeparators(std::string directory) {
+#if defined(_WIN32)
+    const char* separators = "/\\";
+#else
+    const char* separators = "/";
+#endif
+    const std::size_t last = directory.find_last_not_of(separators);
+    directory.erase(last == std::string::npos ? 0 : last + 1);
+    return directory;
+}
+
+std::string Number(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+struct MakeTablesArguments {
+    std::string directory;
+    std::string model = "gaussian";
+    double cone = 0.0, width = 0.0, b = 0.0, g = 0.0;
+    int threads = DefaultThreads();
+    CLI::Option *coneOption, *widthOption, *bOption, *gOption;
+};
+
+struct TraceArguments {
+    std::string directory;
+    std::vector<double> incident;
+    double rays = 1e6;
+    std::uint64_t seed = 1;
+    int threads = DefaultThreads();
+    double transmission = 1.0;
+    std::vector<double> normal{0.0, 0.0, 1.0};
+    std::string plugin, plot, csv;
+};
+
+void AddMakeTables(CLI::App& app, MakeTablesArguments& arguments) {
+    CLI::App* command = app.add_subcommand(
+        "make-tables",
+        "Write a complete set of 35 tables from a scatter model below DIR. Every model scatters "
+        "about the incident direction with a lobe defined over direction-cosine space, kept "
+        "within a cone.");
+    command->add_option("DIR", arguments.directory, "Folder to write the tables below")->required();
+    command->add_option("--model", arguments.model, "gaussian, lambertian or abg")
+        ->check(CLI::IsMember({"gaussian", "lambertian", "abg"}))
+        ->capture_default_str();
+    arguments.coneOption = command->add_option(
+        "--cone", arguments.cone,
+        "Widest scatter angle about the incident direction, degrees, below 56 "
+        "(default: gaussian 4 x width, at most 55; lambertian 30; abg 40)")
+        ->type_name("DEG");
+    arguments.widthOption = command->add_option(
+        "--width", arguments.width,
+        "gaussian: standard deviation of the lobe at normal incidence, degrees (default 5)")
+        ->type_name("DEG");
+    arguments.bOption = command->add_option(
+        "--b", arguments.b, "abg: B of BSDF = A / (B + |beta - beta0|^g) (default 0.001)")
+        ->type_name("B");
+    arguments.gOption =
+        command->add_option("--g", arguments.g, "abg: g, 0 to 10 (default 2)")->type_name("G");
+    command->add_option("--threads", arguments.threads, "Threads to compute the tables on")
+        ->type_name("K")
+        ->check(CLI::Range(1, 1024))
+        ->capture_default_str();
+}
+
+void AddCheck(CLI::App& app, std::string& directory) {
+    CLI::App* command = app.add_subcommand(
+        "check",
+        "Check a table set as the plug-in will read it: report every problem, one line each "
+        "(exit 1), or summarise the sound set (exit 0).");
+    command->add_option("DIR", directory, "Folder holding the tables")->required();
+}
+
+void AddTrace(CLI::App& app, TraceArguments& arguments) {
+    CLI::App* command = app.add_subcommand(
+        "trace",
+        "Trace rays through the plug-in, loaded as a host loads it, and compare the scattered "
+        "directions with what the tables predict.");
+    command->add_option("DIR", arguments.directory, "Folder holding the tables")->required();
+    command->add_option("--incident", arguments.incident,
+                        "Incident direction: polar angle from the z axis and azimuth from the x "
+                        "axis, degrees")
+        ->delimiter(',')
+        ->expected(2)
+        ->type_name("THETA,PHI")
+        ->required();
+    command->add_option("--rays", arguments.rays, "Number of rays (1e6 is fine)")
+        ->type_name("N")
+        ->capture_default_str();
+    command->add_option("--seed", arguments.seed,
+                        "Run seed; ray i gets its own seed mixed from it and i (SplitMix64)")
+        ->type_name("S")
+        ->capture_default_str();
+    command->add_option("--threads", arguments.threads, "Threads to trace on")
+        ->type_name("K")
+        ->check(CLI::Range(1, 1024))
+        ->capture_default_str();
+    command->add_option("--transmission", arguments.transmission,
+                        "Value of the user parameter Transmission")
+        ->type_name("T")
+        ->capture_default_str();
+    command->add_option("--normal", arguments.normal, "Surface normal, a unit vector")
+        ->delimiter(',')
+        ->expected(3)
+        ->type_name("X,Y,Z")
+        ->default_str("0,0,1");
+    command->add_option("--plugin", arguments.plugin,
+                        "Plug-in library (default: the one beside this program)")
+        ->type_name("PATH");
+    command->add_option("--plot", arguments.plot, "Write a PNG picture of the trace")
+        ->type_name("FILE.png");
+    command->add_option("--csv", arguments.csv, "Write the scatter-angle histogram as CSV")
+        ->type_name("FILE");
+}
+
+// The values CLI11 cannot judge alone. Returns an empty string when they are fine.
+std::string MakeTablesProblem(const MakeTablesArguments& arguments, MakeTablesOptions& options) {
+    tools::ScatterModelKind kind;
+    tools::ModelKindFromName(arguments.model, kind);
+    const auto appliesOnly = [&](const CLI::Option* option, tools::ScatterModelKind to) {
+        return option->count() > 0 && kind != to;
+    };
+    if (appliesOnly(arguments.widthOption, tools::ScatterModelKind::Gaussian))
+        return "--width applies to the gaussian model only";
+    if (appliesOnly(arguments.bOption, tools::ScatterModelKind::Abg) ||
+        appliesOnly(arguments.gOption, tools::ScatterModelKind::Abg))
+        return "--b and --g apply to the abg model only";
+
+    tools::ScatterModel model = tools::DefaultModel(kind);
+    if (arguments.widthOption->count()) {
+        model.widthDegrees = arguments.width;
+        model.coneDegrees = tools::DefaultGaussianCone(arguments.width);
+    }
+    if (arguments.bOption->count()) model.b = arguments.b;
+    if (arguments.gOption->count()) model.g = arguments.g;
+    if (arguments.coneOption->count()) model.coneDegrees = arguments.cone;
+    const std::string problem = tools::ModelParameterProblem(model);
+    if (!problem.empty()) return problem;
+
+    options.dataDirectory = WithoutTrailingSeparators(arguments.directory);
+    options.model = model;
+    options.threads = arguments.threads;
+    return {};
+}
+
+std::string TraceProblem(const TraceArguments& arguments, const char* argv0,
+                         TraceOptions& options) {
+    const double polar = arguments.incident[0], azimuth = arguments.incident[1];
+    if (!(polar >= 0.0 && polar <= 180.0) || !std::isfinite(azimuth))
+        return "--incident " + Number(polar) + "," + Number(azimuth) +
+               ": the polar angle must lie from 0 to 180 degrees and the azimuth be finite";
+    if (!(arguments.rays >= 1.0 && arguments.rays <= MaxRays) ||
+        arguments.rays != std::floor(arguments.rays))
+        return "--rays " + Number(arguments.rays) + ": must be a whole number from 1 to 1e12";
+    const std::vector<double>& n = arguments.normal;
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(std::fabs(length - 1.0) <= 1e-6))
+        return "--normal " + Number(n[0]) + "," + Number(n[1]) + "," + Number(n[2]) +
+               ": the normal must be a unit vector";
+    if (!std::isfinite(arguments.transmission))
+        return "--transmission: must be a finite number";
+
+    TraceSetup& setup = options.setup;
+    setup.dataDirectory = WithoutTrailingSeparators(arguments.directory);
+    setup.incident = tools::DirectionAt(polar, azimuth);
+    setup.normal = {n[0], n[1], n[2]};
+    setup.transmission = arguments.transmission;
+    setup.rays = static_cast<std::uint64_t>(arguments.rays);
+    setup.seed = arguments.seed;
+    setup.threads = arguments.threads;
+    setup.pluginPath = arguments.plugin.empty()
+                           ? standin::PluginBesideExecutable(ProgramPath(argv0).c_str())
+                           : arguments.plugin;
+    options.plotPath = arguments.plot;
+    options.csvPath = arguments.csv;
+    return {};
+}
+
+int UsageError(CLI::App& command, const std::string& problem, std::ostream& err) {
+    err << command.get_parent()->get_name() << " " << command.get_name() << ": " << problem
+        << "\nRun with --help for more information.\n";
+    return ExitUsage;
+}
+
+}  // namespace
+
+int RunTabscatter(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    CLI::App app{"tabscatter: make, check and trace the table sets of the tabscatter plug-in.",
+                 "tabscatter"};
+    app.require_subcommand(1);
+    app.footer(
+        "Example:\n"
+        "  tabscatter make-tables sample-tables\n"
+        "  tabscatter check sample-tables\n"
+        "  tabscatter trace sample-tables --incident 12,30 --plot trace.png");
+
+    MakeTablesArguments makeArguments;
+    std::string checkDirectory;
+    TraceArguments traceArguments;
+    AddMakeTables(app, makeArguments);
+    AddCheck(app, checkDirectory);
+    AddTrace(app, traceArguments);
+
+    // CLI11 would call an unknown command a missing one.
+    const auto isCommand = [&](const char* name) {
+        const auto commands = app.get_subcommands([](CLI::App*) { return true; });
+        return std::any_of(commands.begin(), commands.end(),
+                           [&](const CLI::App* command) { return command->get_name() == name; });
+    };
+    if (argc > 1 && argv[1][0] != '-' && !isCommand(argv[1])) {
+        err << "tabscatter: " << argv[1]
+            << " is no command; the commands are make-tables, check and trace\n"
+               "Run with --help for more information.\n";
+        return ExitUsage;
+    }
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        // Help is a success; every other parse error is a usage error, whatever CLI11's code.
+        return app.exit(error, out, err) == 0 ? ExitSuccess : ExitUsage;
+    }
+
+    const char* argv0 = argc > 0 ? argv[0] : nullptr;
+    if (CLI::App* command = app.get_subcommand("make-tables"); command->parsed()) {
+        MakeTablesOptions options;
+        const std::string problem = MakeTablesProblem(makeArguments, options);
+        if (!problem.empty()) return UsageError(*command, problem, err);
+        return MakeTables(options, out, err);
+    }
+    if (app.get_subcommand("check")->parsed())
+        return CheckTables(WithoutTrailingSeparators(checkDirectory), out);
+
+    CLI::App* command = app.get_subcommand("trace");
+    TraceOptions options;
+    const std::string problem = TraceProblem(traceArguments, argv0, options);
+    if (!problem.empty()) return UsageError(*command, problem, err);
+    options.setup.progress = StderrIsTerminal();
+    return Trace(options, out, err);
+}
+
+int RunTabscatter(const std::vector<std::string>& arguments, std::ostream& out,
+                  std::ostream& err) {
+    std::vector<const char*> argv{"tabscatter"};
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    return RunTabscatter(static_cast<int>(argv.size()), argv.data(), out, err);
+}
+
+}  // namespace tabscatter::cli

@@ -1,0 +1,25 @@
+// tabscatter trace: traces rays through the plug-in and compares them with the tables.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "trace_run.h"
+
+namespace tabscatter::cli {
+
+struct TraceOptions {
+    TraceSetup setup;
+    std::string plotPath;  // empty: no picture
+    std::string csvPath;   // empty: no CSV file
+};
+
+// Returns ExitSuccess, or ExitFailure when the set cannot be loaded, the plug-in does not
+// load or refuses rays the tables serve, or an output file cannot be written.
+int Trace(const TraceOptions& options, std::ostream& out, std::ostream& err);
+
+// The histograms' ranges for a trace: angles up to the widest the tables give, directions
+// over the square about the incident direction that holds all of them.
+TraceCounts ShapedCounts(const tools::Direction& incident, double maxAngleDegrees);
+
+}  // namespace tabscatter::cli

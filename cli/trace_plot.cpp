@@ -1,0 +1,224 @@
+#include "trace_plot.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "plot_drawing.h"
+#include "trace_report.h"
+
+namespace tabscatter::cli {
+
+namespace {
+
+constexpr int ImageWidth = 1600;
+constexpr int ImageHeight = 680;
+constexpr double PanelTop = 110.0;
+constexpr double PanelHeight = 480.0;
+
+// Densities are shown on a log scale over this many decades below the densest cell.
+constexpr double Decades = 3.0;
+
+std::string Degrees(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g°", value);
+    return text;
+}
+
+void DrawDirectionPanel(cairo_t* cr, const DirectionCosineHistogram& histogram,
+                        const tools::Direction& incident) {
+    const PlotArea area{110.0, PanelTop, PanelHeight, PanelHeight,
+                        histogram.centreL - histogram.halfSize, histogram.centreL + histogram.halfSize,
+                        histogram.centreM - histogram.halfSize, histogram.centreM + histogram.halfSize};
+    DrawText(cr, "Scattered directions on the (l, m) plane", area.left + area.width / 2,
+             PanelTop - 18, 18, 0.5, 1.0, 0.0, true);
+
+    // Cells as pixels of a small image, scaled up without smoothing; empty cells stay white.
+    const int bins = histogram.bins;
+    const std::uint64_t peak = *std::max_element(histogram.counts.begin(), histogram.counts.end());
+    cairo_surface_t* cells = cairo_image_surface_create(CAIRO_FORMAT_RGB24, bins, bins);
+    unsigned char* pixels = cairo_image_surface_get_data(cells);
+    const int stride = cairo_image_surface_get_stride(cells);
+    cairo_surface_flush(cells);
+    for (int row = 0; row < bins; ++row) {
+        auto* line = reinterpret_cast<std::uint32_t*>(pixels + stride * (bins - 1 - row));
+        for (int column = 0; column < bins; ++column) {
+            const std::uint64_t count = histogram.counts[static_cast<std::size_t>(row) * bins + column];
+            Rgb colour{1.0, 1.0, 1.0};
+            if (count > 0)
+                colour = ColourScale(1.0 + std::log10(double(count) / double(peak)) / Decades);
+            line[column] = (std::uint32_t(colour.r * 255) << 16) | (std::uint32_t(colour.g * 255) << 8) |
+                           std::uint32_t(colour.b * 255);
+        }
+    }
+    cairo_surface_mark_dirty(cells);
+    cairo_save(cr);
+    cairo_rectangle(cr, area.left, area.top, area.width, area.height);
+    cairo_clip(cr);
+    cairo_translate(cr, area.left, area.top);
+    cairo_scale(cr, area.width / bins, area.height / bins);
+    cairo_set_source_surface(cr, cells, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(cells);
+
+    DrawAxes(cr, area, "l  (direction cosine along x)", "m  (direction cosine along y)");
+
+    // The incident direction, about which the tables scatter.
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, 0.85, 0.1, 0.1);
+    cairo_set_line_width(cr, 2.0);
+    const double x = area.X(incident.l), y = area.Y(incident.m);
+    cairo_move_to(cr, x - 8, y);
+    cairo_line_to(cr, x + 8, y);
+    cairo_move_to(cr, x, y - 8);
+    cairo_line_to(cr, x, y + 8);
+    cairo_stroke(cr);
+    DrawText(cr, "incident", x + 10, y - 6, 14, 0.0, 1.0);
+    cairo_restore(cr);
+
+    // Colour key.
+    const double keyLeft = area.left + area.width + 22, keyWidth = 18;
+    for (int i = 0; i < 200; ++i) {
+        const Rgb colour = ColourScale((i + 0.5) / 200.0);
+        cairo_set_source_rgb(cr, colour.r, colour.g, colour.b);
+        cairo_rectangle(cr, keyLeft, area.top + area.height * (1.0 - (i + 1) / 200.0), keyWidth,
+                        area.height / 200.0 + 0.5);
+        cairo_fill(cr);
+    }
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_line_width(cr, 1.0);
+    cairo_rectangle(cr, keyLeft + 0.5, area.top + 0.5, keyWidth, area.height);
+    cairo_stroke(cr);
+    const char* labels[] = {"0.001", "0.01", "0.1", "1"};
+    for (int decade = 0; decade <= 3; ++decade) {
+        const double y = area.top + area.height * (1.0 - decade / Decades);
+        cairo_move_to(cr, keyLeft + keyWidth, std::round(y) + 0.5);
+        cairo_line_to(cr, keyLeft + keyWidth + 5, std::round(y) + 0.5);
+        cairo_stroke(cr);
+        DrawText(cr, labels[decade], keyLeft + keyWidth + 8, y, 14, 0.0, 0.5);
+    }
+    DrawText(cr, "rays per cell, relative to the densest (log scale)", keyLeft + keyWidth + 62,
+             area.top + area.height / 2, 16, 0.5, 0.0, -3.14159265358979323846 / 2);
+}
+
+void DrawAnglePanel(cairo_t* cr, const AngleHistogram& histogram,
+                    const std::vector<double>& predictedShares, std::uint64_t accepted) {
+    const double width = histogram.binWidthDegrees;
+    const std::size_t bins = histogram.counts.size();
+    std::vector<double> traced(bins), predicted(bins);
+    double top = 0.0;
+    for (std::size_t bin = 0; bin < bins; ++bin) {
+        traced[bin] = accepted ? histogram.counts[bin] / (double(accepted) * width) : 0.0;
+        predicted[bin] = predictedShares[bin] / width;
+        top = std::max({top, traced[bin], predicted[bin]});
+    }
+    if (!(top > 0.0)) top = 1.0;
+
+    // The legend goes into the upper corner where the bars are lower, with room made above
+    // them when they reach high there too.
+    const std::size_t side = std::max<std::size_t>(1, bins * 2 / 5);
+    const double leftHigh = *std::max_element(traced.begin(), traced.begin() + side);
+    const double rightHigh = *std::max_element(traced.end() - side, traced.end());
+    const double predictedLeft = *std::max_element(predicted.begin(), predicted.begin() + side);
+    const double predictedRight = *std::max_element(predicted.end() - side, predicted.end());
+    const bool legendRightSide = std::max(rightHigh, predictedRight) <= std::max(leftHigh, predictedLeft);
+    const double cornerHigh = legendRightSide ? std::max(rightHigh, predictedRight)
+                                              : std::max(leftHigh, predictedLeft);
+    const PlotArea area{880.0, PanelTop, 660.0, PanelHeight, 0.0, width * bins, 0.0,
+                        std::max(1.1 * top, cornerHigh / 0.78)};
+    DrawText(cr, "Scatter angle, traced and as the tables predict", area.left + area.width / 2,
+             PanelTop - 18, 18, 0.5, 1.0, 0.0, true);
+
+    // The bars as one outline, so that no seams show between neighbours.
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, 0.62, 0.76, 0.91);
+    cairo_move_to(cr, area.X(0), area.Y(0));
+    for (std::size_t bin = 0; bin < bins; ++bin) {
+        cairo_line_to(cr, area.X(width * bin), area.Y(traced[bin]));
+        cairo_line_to(cr, area.X(width * (bin + 1)), area.Y(traced[bin]));
+    }
+    cairo_line_to(cr, area.X(width * bins), area.Y(0));
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    cairo_restore(cr);
+
+    DrawAxes(cr, area, "scatter angle from the incident direction (degrees)",
+             "share of accepted rays per degree");
+
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, 0.80, 0.10, 0.10);
+    cairo_set_line_width(cr, 2.2);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    for (std::size_t bin = 0; bin < bins; ++bin) {
+        const double x = area.X(width * (bin + 0.5)), y = area.Y(predicted[bin]);
+        bin == 0 ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
+    }
+    cairo_stroke(cr);
+
+    const double legendLeft =
+        legendRightSide ? area.left + area.width - 16 - 250 : area.left + 16;
+    const double legendTop = area.top + 16;
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
+    cairo_rectangle(cr, legendLeft, legendTop, 250, 62);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
+    cairo_set_line_width(cr, 1.0);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0.62, 0.76, 0.91);
+    cairo_rectangle(cr, legendLeft + 12, legendTop + 12, 28, 14);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.80, 0.10, 0.10);
+    cairo_set_line_width(cr, 2.2);
+    cairo_move_to(cr, legendLeft + 12, legendTop + 45);
+    cairo_line_to(cr, legendLeft + 40, legendTop + 45);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    DrawText(cr, "traced through the plug-in", legendLeft + 50, legendTop + 19, 14, 0.0, 0.5);
+    DrawText(cr, "predicted by the tables", legendLeft + 50, legendTop + 45, 14, 0.0, 0.5);
+    cairo_restore(cr);
+}
+
+}  // namespace
+
+bool WriteTracePlot(const std::string& path, const TraceSetup& setup,
+                    const TracePrediction& prediction, const TraceCounts& counts,
+                    std::string& error) {
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, ImageWidth, ImageHeight);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+
+    const tools::Direction& d = setup.incident;
+    const double polar = std::acos(std::clamp(d.n, -1.0, 1.0)) * 180.0 / 3.14159265358979323846;
+    const double azimuth = std::atan2(d.m, d.l) * 180.0 / 3.14159265358979323846;
+    const std::uint64_t all = counts.accepted + counts.refused;
+    char accepted[64];
+    std::snprintf(accepted, sizeof accepted, "%.1f %% accepted",
+                  all ? 100.0 * counts.accepted / double(all) : 0.0);
+    DrawText(cr,
+             "tabscatter trace of " + setup.dataDirectory + ":  incidence " + Degrees(polar) +
+                 " from the z axis at azimuth " + Degrees(azimuth) + ",  " +
+                 WithThousands(all) + " rays,  " + accepted,
+             ImageWidth / 2.0, 40, 22, 0.5, 0.5, 0.0, true);
+
+    DrawDirectionPanel(cr, counts.directions, setup.incident);
+    DrawAnglePanel(cr, counts.angles, PredictedBinShares(prediction, counts.angles),
+                   counts.accepted);
+
+    cairo_destroy(cr);
+    const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        error = path + ": cannot write the picture (" + cairo_status_to_string(status) + ")";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tabscatter::cli

@@ -1,0 +1,114 @@
+#include "trace_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+namespace tabscatter::cli {
+
+namespace {
+
+std::string Format(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+double Percent(std::uint64_t part, std::uint64_t whole) {
+    return whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0;
+}
+
+}  // namespace
+
+std::string WithThousands(std::uint64_t value) {
+    std::string digits = std::to_string(value);
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(i, ",");
+    return digits;
+}
+
+std::vector<PercentileComparison> ComparePercentiles(const TracePrediction& prediction,
+                                                     const TraceCounts& counts) {
+    std::vector<PercentileComparison> rows;
+    if (counts.accepted == 0 || prediction.angles.angles.empty()) return rows;
+    const double n = static_cast<double>(counts.accepted);
+    for (double percent : ReportedPercents) {
+        const double p = percent / 100.0;
+        // The traced share below the predicted quantile scatters by sqrt(p (1 - p) / n); the
+        // angles between the quantiles 1.96 of those away bound the traced quantile.
+        const double spread = 1.96 * std::sqrt(p * (1 - p) / n);
+        const double margin = 0.5 * (tools::Quantile(prediction.angles, std::min(p + spread, 1.0)) -
+                                     tools::Quantile(prediction.angles, std::max(p - spread, 0.0)));
+        rows.push_back({percent, Quantile(counts.fineAngles, p),
+                        tools::Quantile(prediction.angles, p), margin});
+    }
+    return rows;
+}
+
+void PrintTraceReport(std::ostream& out, const TraceSetup& setup,
+                      const TracePrediction& prediction, const TraceCounts& counts) {
+    const tools::Direction& d = setup.incident;
+    const double polar = std::acos(std::clamp(d.n, -1.0, 1.0)) * 180.0 / 3.14159265358979323846;
+    const double azimuth = std::atan2(d.m, d.l) * 180.0 / 3.14159265358979323846;
+    out << "Traced " << WithThousands(setup.rays) << " rays through " << setup.pluginPath << "\n"
+        << "  tables      " << setup.dataDirectory << "\n"
+        << Format("  incidence   %.6g degrees from the z axis, azimuth %.6g degrees: "
+                  "(l, m, n) = (%.5f, %.5f, %.5f)\n",
+                  polar, azimuth, d.l, d.m, d.n)
+        << Format("  normal      (%.6g, %.6g, %.6g)\n", setup.normal[0], setup.normal[1],
+                  setup.normal[2])
+        << "  seed        " << setup.seed << " (ray i gets a seed mixed from it and i)\n";
+    if (counts.transmissionLow == counts.transmissionHigh)
+        out << Format("  transmission parameter %.6g; the plug-in wrote %.6g\n", setup.transmission,
+                      counts.transmissionLow);
+    else
+        out << Format("  transmission parameter %.6g; the plug-in wrote %.6g to %.6g\n",
+                      setup.transmission, counts.transmissionLow, counts.transmissionHigh);
+
+    const std::uint64_t all = counts.accepted + counts.refused;
+    out << "\nRays                  traced                expected\n"
+        << Format("  accepted  %15s  %7.3f %%            %7.3f %%\n",
+                  WithThousands(counts.accepted).c_str(), Percent(counts.accepted, all),
+                  100.0 * prediction.acceptedShare)
+        << Format("  refused   %15s  %7.3f %%            %7.3f %%\n",
+                  WithThousands(counts.refused).c_str(), Percent(counts.refused, all),
+                  100.0 * (1.0 - prediction.acceptedShare));
+    if (!prediction.refusalReason.empty())
+        out << "  Every ray is expected to be refused: " << prediction.refusalReason << ".\n";
+
+    out << "\nTables: the plug-in serves each ray from one of the four tables around the\n"
+           "incidence, drawn with bilinear weights, and does not say which; the shares below\n"
+           "are those weights, exact for the plug-in's draws.\n"
+           "  table  stands for incidence         share\n";
+    for (const tools::TableShare& share : prediction.shares.tables) {
+        const tools::Incidence node = tools::IncidenceOfTable(share.id);
+        out << Format("  %d    %4.0f, %2.0f degrees    %8.4f %%\n", share.id, node.polarDegrees,
+                      node.azimuthDegrees, 100.0 * share.share);
+    }
+    if (prediction.shares.refused > 0.0)
+        out << Format("  none   beyond the 25-degree edge %8.4f %%  (refused)\n",
+                      100.0 * prediction.shares.refused);
+
+    const std::vector<PercentileComparison> rows = ComparePercentiles(prediction, counts);
+    if (!rows.empty()) {
+        out << "\nScatter angle from the incident direction (degrees), traced against the tables\n"
+               "  percentile      traced      tables  difference  95 % margin\n";
+        for (const PercentileComparison& row : rows)
+            out << Format("  %10.1f  %10.4f  %10.4f  %+10.4f  %11.4f\n", row.percent, row.traced,
+                          row.predicted, row.traced - row.predicted, row.margin95);
+        if (counts.angles.beyond > 0)
+            out << "  " << WithThousands(counts.angles.beyond) << " rays scattered beyond "
+                << Format("%.4g", counts.angles.binWidthDegrees * counts.angles.counts.size())
+                << " degrees, wider than any table gives.\n";
+    }
+
+    const double rate = counts.seconds > 0.0 ? static_cast<double>(all) / counts.seconds : 0.0;
+    out << Format("\nThroughput: %.3g million rays per second (%.3f s on %d thread%s)\n",
+                  rate / 1e6, counts.seconds, setup.threads, setup.threads == 1 ? "" : "s");
+}
+
+}  // namespace tabscatter::cli

@@ -1,0 +1,120 @@
+#include "trace_run.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "progress_bar.h"
+#include "ray_seeds.h"
+#include "standin_host.h"
+
+namespace tabscatter::cli {
+
+namespace {
+
+constexpr std::uint64_t ProgressStep = 4096;
+
+using Clock = std::chrono::steady_clock;
+
+void TraceRange(const standin::Plugin& plugin, const TraceSetup& setup, std::uint64_t begin,
+                std::uint64_t end, TraceCounts& counts, Clock::time_point& finished,
+                std::atomic<std::uint64_t>& done) {
+    standin::Ray ray;
+    ray.l = setup.incident.l;
+    ray.m = setup.incident.m;
+    ray.n = setup.incident.n;
+    ray.nx = setup.normal[0];
+    ray.ny = setup.normal[1];
+    ray.nz = setup.normal[2];
+    ray.transmission = setup.transmission;
+    standin::RayData data;
+    counts.transmissionLow = std::numeric_limits<double>::infinity();
+    counts.transmissionHigh = -std::numeric_limits<double>::infinity();
+
+    for (std::uint64_t i = begin; i < end; ++i) {
+        ray.seed = standin::RaySeed(setup.seed, i);
+        // The plug-in writes the scattered direction over the incident one: pack afresh.
+        standin::PackRay(ray, setup.dataDirectory, data);
+        const standin::ScatterResult result = standin::Scatter(plugin, data);
+        counts.transmissionLow = std::min(counts.transmissionLow, result.transmission);
+        counts.transmissionHigh = std::max(counts.transmissionHigh, result.transmission);
+        if (result.status == 0) {
+            ++counts.accepted;
+            const double angle =
+                AngleBetweenDegrees(setup.incident, {result.l, result.m, result.n});
+            Add(counts.angles, angle);
+            Add(counts.fineAngles, angle);
+            Add(counts.directions, result.l, result.m);
+        } else {
+            ++counts.refused;
+        }
+        if ((i - begin + 1) % ProgressStep == 0) done += ProgressStep;
+    }
+    finished = Clock::now();
+    done += (end - begin) % ProgressStep;
+}
+
+}  // namespace
+
+double AngleBetweenDegrees(const tools::Direction& a, const tools::Direction& b) {
+    const double cx = a.m * b.n - a.n * b.m;
+    const double cy = a.n * b.l - a.l * b.n;
+    const double cz = a.l * b.m - a.m * b.l;
+    const double dot = a.l * b.l + a.m * b.m + a.n * b.n;
+    return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), dot) * 180.0 /
+           3.14159265358979323846;
+}
+
+bool RunTrace(const TraceSetup& setup, TraceCounts& counts, std::string& error) {
+    standin::Plugin plugin;
+    if (!standin::LoadFreshPlugin(setup.pluginPath, plugin, error)) {
+        error = "cannot load the plug-in " + setup.pluginPath + ": " + error;
+        return false;
+    }
+
+    const int threads = static_cast<int>(
+        std::clamp<std::uint64_t>(static_cast<std::uint64_t>(std::max(setup.threads, 1)), 1,
+                                  std::max<std::uint64_t>(setup.rays, 1)));
+    std::vector<TraceCounts> parts(static_cast<std::size_t>(threads), counts);
+    std::atomic<std::uint64_t> done{0};
+    ProgressBar progress(setup.rays, setup.progress);
+
+    std::vector<Clock::time_point> finished(static_cast<std::size_t>(threads));
+    const Clock::time_point start = Clock::now();
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        const std::uint64_t begin = setup.rays * t / threads;
+        const std::uint64_t end = setup.rays * (t + 1) / threads;
+        workers.emplace_back(TraceRange, std::cref(plugin), std::cref(setup), begin, end,
+                             std::ref(parts[t]), std::ref(finished[t]), std::ref(done));
+    }
+    while (done.load() < setup.rays) {
+        progress.Show(done.load());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (std::thread& worker : workers) worker.join();
+    counts.seconds =
+        std::chrono::duration<double>(*std::max_element(finished.begin(), finished.end()) - start)
+            .count();
+    progress.Finish();
+    standin::UnloadPlugin(plugin);
+
+    counts.transmissionLow = parts[0].transmissionLow;
+    counts.transmissionHigh = parts[0].transmissionHigh;
+    for (const TraceCounts& part : parts) {
+        counts.accepted += part.accepted;
+        counts.refused += part.refused;
+        counts.transmissionLow = std::min(counts.transmissionLow, part.transmissionLow);
+        counts.transmissionHigh = std::max(counts.transmissionHigh, part.transmissionHigh);
+        Merge(counts.angles, part.angles);
+        Merge(counts.fineAngles, part.fineAngles);
+        Merge(counts.directions, part.directions);
+    }
+    return true;
+}
+
+}  // namespace tabscatter::cli
