@@ -130,7 +130,7 @@ TEST_F(FreshPlugin, NamesParameterOneTransmission) {
 TEST(WindowsTableSet, WritesEachTableUnderItsBackslashName) {
     TempDir dir;
     ASSERT_EQ(dir.path().substr(1, 2), ":\\") << dir.path();
-    WriteComparisonTables(dir.path());
+    ASSERT_NO_FATAL_FAILURE(WriteComparisonTables(dir.path()));
 
     // The names spelled out by hand, as a host's documentation gives them.
     std::error_code ec;
@@ -162,7 +162,7 @@ TEST(WindowsTableSet, PluginFindsTablesBelowTheDataDirectory) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        WriteComparisonTables(dir.path());
+        ASSERT_NO_FATAL_FAILURE(WriteComparisonTables(dir.path()));
         if (c.removedId != 0)
             ASSERT_TRUE(fs::remove(tools::TableFilePath(dir.path(), c.removedId)));
 
@@ -178,7 +178,7 @@ TEST(WindowsTableSet, PluginFindsTablesBelowTheDataDirectory) {
 
 TEST_F(FreshPlugin, ScatterReturnsAUnitDirectionAboveTheSurface) {
     TempDir dir;
-    WriteComparisonTables(dir.path());
+    ASSERT_NO_FATAL_FAILURE(WriteComparisonTables(dir.path()));
     const standin::Ray rays[] = {IncidentAt(0.0, 0.0, 1.0), IncidentAt(7.0, 37.0, 2.0),
                                  IncidentAt(13.0, 200.0, 3.0), IncidentAt(18.0, 300.0, 4.0)};
     for (const standin::Ray& ray : rays) {
@@ -196,7 +196,7 @@ TEST_F(FreshPlugin, ScatterReturnsAUnitDirectionAboveTheSurface) {
 // threads that start before the tables are loaded get what one thread gets, bit for bit.
 TEST_F(FreshPlugin, ThreadsGetTheSingleThreadedResults) {
     TempDir dir;
-    WriteComparisonTables(dir.path());
+    ASSERT_NO_FATAL_FAILURE(WriteComparisonTables(dir.path()));
     std::vector<standin::Ray> rays;
     for (int i = 0; i < 200; ++i)
         rays.push_back(IncidentAt(0.1 * i, 37.0 * i, standin::RaySeed(99, i)));
@@ -236,7 +236,7 @@ TEST_F(FreshPlugin, SameSeedGivesTheLinuxDirection) {
     ASSERT_TRUE(reference) << referencePath << ": cannot open";
 
     TempDir dir;
-    WriteComparisonTables(dir.path());
+    ASSERT_NO_FATAL_FAILURE(WriteComparisonTables(dir.path()));
     int rays = 0, served = 0;
     std::string line;
     for (int lineNumber = 1; std::getline(reference, line); ++lineNumber) {
