@@ -1,0 +1,114 @@
+// The tabscatter command line: make-tables then check round trips for every model, a
+// faulty set fails the check with its fault named, and usage errors exit 2.
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "exit_codes.h"
+#include "plugin_fixture.h"
+#include "tabscatter_app.h"
+
+namespace tabscatter::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CommandRun {
+    int status;
+    std::string out, err;
+};
+
+CommandRun Tabscatter(const std::vector<std::string>& arguments) {
+    std::ostringstream out, err;
+    const int status = cli::RunTabscatter(arguments, out, err);
+    return {status, out.str(), err.str()};
+}
+
+TEST(CliCommands, MadeTablesCheckSoundForEveryModel) {
+    const std::vector<std::string> models[] = {
+        {"--model", "gaussian"},
+        {"--model", "gaussian", "--width", "2", "--cone", "12.5"},
+        {"--model", "lambertian", "--cone", "55.9"},
+        {"--model", "abg", "--b", "1e-6", "--g", "2.5"},
+    };
+    for (const std::vector<std::string>& model : models) {
+        SCOPED_TRACE(model[1]);
+        TempDir dir;
+        std::vector<std::string> make{"make-tables", dir.path()};
+        make.insert(make.end(), model.begin(), model.end());
+        const CommandRun made = Tabscatter(make);
+        ASSERT_EQ(made.status, cli::ExitSuccess) << made.err;
+        EXPECT_TRUE(fs::exists(dir.path() + TableNameTailPrefix + "101.bin"));
+        EXPECT_TRUE(fs::exists(dir.path() + TableNameTailPrefix + "507.bin"));
+
+        const CommandRun checked = Tabscatter({"check", dir.path() + "/"});
+        EXPECT_EQ(checked.status, cli::ExitSuccess) << checked.out;
+        EXPECT_NE(checked.out.find(dir.path() + ": 35 tables, sound"), std::string::npos)
+            << checked.out;
+        EXPECT_NE(checked.out.find("Median polar scatter angle"), std::string::npos);
+    }
+}
+
+TEST(CliCommands, CheckFailsAFaultySetNamingTheFaults) {
+    TempDir dir;
+    ASSERT_EQ(Tabscatter({"make-tables", dir.path(), "--model", "lambertian"}).status,
+              cli::ExitSuccess);
+    const std::string truncated = dir.path() + TableNameTailPrefix + "404.bin";
+    const std::string missing = dir.path() + TableNameTailPrefix + "206.bin";
+    fs::resize_file(truncated, 80000);
+    fs::remove(missing);
+
+    const CommandRun checked = Tabscatter({"check", dir.path()});
+    EXPECT_EQ(checked.status, cli::ExitFailure);
+    EXPECT_EQ(checked.out, missing + ": missing\n" + truncated +
+                               ": 80000 bytes, shorter than a table file (81680 bytes)\n" +
+                               dir.path() + ": not sound\n");
+
+    const CommandRun nowhere = Tabscatter({"check", dir.path() + "/no-such-folder"});
+    EXPECT_EQ(nowhere.status, cli::ExitFailure);
+    EXPECT_NE(nowhere.out.find("no-such-folder: no such folder"), std::string::npos);
+}
+
+TEST(CliCommands, UsageErrorsExitTwoAndSayWhatIsWrong) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* said;
+    } cases[] = {
+        {{}, "A subcommand is required"},
+        {{"inspect", "dir"}, "inspect is no command"},
+        {{"check"}, "DIR is required"},
+        {{"check", "a", "b"}, "b"},
+        {{"make-tables", "dir", "--model", "phong"}, "phong not in {gaussian,lambertian,abg}"},
+        {{"make-tables", "dir", "--cone", "56"}, "--cone 56: scatter angles must stay below 56"},
+        {{"make-tables", "dir", "--model", "lambertian", "--width", "3"},
+         "--width applies to the gaussian model only"},
+        {{"make-tables", "dir", "--model", "abg", "--b", "0"}, "--b 0: B must be positive"},
+        {{"trace", "dir"}, "--incident is required"},
+        {{"trace", "dir", "--incident", "12"}, "--incident"},
+        {{"trace", "dir", "--incident", "twelve,30"}, "--incident"},
+        {{"trace", "dir", "--incident", "200,30"}, "the polar angle must lie from 0 to 180"},
+        {{"trace", "dir", "--incident", "12,30", "--rays", "0"}, "--rays 0"},
+        {{"trace", "dir", "--incident", "12,30", "--threads", "0"}, "--threads"},
+        {{"trace", "dir", "--incident", "12,30", "--normal", "0,0,2"},
+         "the normal must be a unit vector"},
+    };
+    for (const auto& c : cases) {
+        const CommandRun run = Tabscatter(c.arguments);
+        EXPECT_EQ(run.status, cli::ExitUsage) << c.said;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    }
+}
+
+TEST(CliCommands, HelpIsASuccessOnEveryCommand) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--help"}, {"make-tables", "--help"}, {"check", "--help"},
+          {"trace", "--help"}}) {
+        const CommandRun run = Tabscatter(arguments);
+        EXPECT_EQ(run.status, cli::ExitSuccess);
+        EXPECT_NE(run.out.find("Usage: tabscatter"), std::string::npos) << run.out;
+    }
+}
+
+}  // namespace
+}  // namespace tabscatter::testing

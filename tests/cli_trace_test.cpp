@@ -1,0 +1,192 @@
+// tabscatter trace: the traced statistics against what the tables predict, counts that
+// do not depend on the number of threads, and the trace's failures and files.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "exit_codes.h"
+#include "plugin_fixture.h"
+#include "table_from_model.h"
+#include "tabscatter_app.h"
+#include "trace_command.h"
+#include "trace_prediction.h"
+#include "trace_report.h"
+
+namespace tabscatter::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TraceTest : public ::testing::Test {
+protected:
+    // Gaussian lobes whose width grows with the table's bands, so that the tables differ
+    // widely and the shares with which they mix show in the percentiles.
+    static void SetUpTestSuite() {
+        tables = new std::vector<tools::ScatterTable>;
+        for (int index = 0; index < TableCount; ++index) {
+            const int id = TableIdForIndex(index);
+            tools::ScatterModel model = tools::DefaultModel(tools::ScatterModelKind::Gaussian);
+            model.widthDegrees = 1.0 + 0.5 * (id % 100) + 1.5 * (id / 100);
+            model.coneDegrees = tools::DefaultGaussianCone(model.widthDegrees);
+            tables->push_back(tools::TableFromModel(model, tools::IncidenceOfTable(id)));
+        }
+        dir = new TempDir;
+        WriteTableSetOrFail(dir->path(), [](int id) { return (*tables)[TableIndexForId(id)]; });
+    }
+    static void TearDownTestSuite() {
+        delete dir;
+        delete tables;
+    }
+
+    static cli::TraceSetup Setup(double polar, double azimuth, std::uint64_t rays, int threads) {
+        cli::TraceSetup setup;
+        setup.pluginPath = PluginPath();
+        setup.dataDirectory = dir->path();
+        setup.incident = tools::DirectionAt(polar, azimuth);
+        setup.rays = rays;
+        setup.seed = 11;
+        setup.threads = threads;
+        return setup;
+    }
+
+    struct Traced {
+        cli::TracePrediction prediction;
+        cli::TraceCounts counts;
+    };
+
+    static Traced Trace(const cli::TraceSetup& setup) {
+        Traced traced{cli::PredictTrace(*tables, setup.incident, setup.normal), {}};
+        traced.counts = cli::ShapedCounts(setup.incident, traced.prediction.maxAngleDegrees);
+        std::string error;
+        EXPECT_TRUE(cli::RunTrace(setup, traced.counts, error)) << error;
+        return traced;
+    }
+
+    static std::vector<tools::ScatterTable>* tables;
+    static TempDir* dir;
+};
+
+std::vector<tools::ScatterTable>* TraceTest::tables = nullptr;
+TempDir* TraceTest::dir = nullptr;
+
+TEST_F(TraceTest, ScatterAnglePercentilesAgreeWithTheTables) {
+    // Between grid nodes, so four tables mix; near the refusal band, so some rays go.
+    for (const auto& [polar, azimuth] : {std::pair{12.0, 30.0}, std::pair{21.0, 80.0}}) {
+        SCOPED_TRACE("incidence " + std::to_string(polar) + ", " + std::to_string(azimuth));
+        const Traced traced = Trace(Setup(polar, azimuth, 200000, 4));
+        const std::vector<cli::PercentileComparison> rows =
+            cli::ComparePercentiles(traced.prediction, traced.counts);
+        ASSERT_EQ(rows.size(), std::size(cli::ReportedPercents));
+        for (const cli::PercentileComparison& row : rows) {
+            // The margin is two standard deviations; allow five.
+            EXPECT_NEAR(row.traced, row.predicted, 2.5 * row.margin95)
+                << "percentile " << row.percent;
+            EXPECT_GT(row.margin95, 0.0);
+        }
+        EXPECT_EQ(traced.counts.angles.beyond, 0u);
+    }
+}
+
+TEST_F(TraceTest, AcceptedSharesAgreeWithTheTablesAndTheNormal) {
+    const struct {
+        double polar, azimuth;
+        std::array<double, 3> normal;
+        double accepted;  // expected share of accepted rays
+    } cases[] = {
+        {12.0, 30.0, {0, 0, 1}, 1.0},
+        {22.0, 40.0, {0, 0, 1}, 0.6},  // 40 % of the draws land beyond the 25-degree edge
+        {30.0, 10.0, {0, 0, 1}, 0.0},
+        {12.0, 30.0, {1, 0, 0}, 0.0},  // a normal off the z axis is refused
+    };
+    constexpr std::uint64_t Rays = 100000;
+    for (const auto& c : cases) {
+        cli::TraceSetup setup = Setup(c.polar, c.azimuth, Rays, 2);
+        setup.normal = c.normal;
+        const Traced traced = Trace(setup);
+        EXPECT_NEAR(traced.prediction.acceptedShare, c.accepted, 1e-4);
+        const double sigma = std::sqrt(c.accepted * (1 - c.accepted) / Rays);
+        EXPECT_NEAR(static_cast<double>(traced.counts.accepted) / Rays, c.accepted,
+                    5 * sigma + 1e-12)
+            << "incidence " << c.polar << ", " << c.azimuth;
+        EXPECT_EQ(traced.counts.accepted + traced.counts.refused, Rays);
+    }
+}
+
+TEST_F(TraceTest, CountsDoNotDependOnTheNumberOfThreads) {
+    const Traced one = Trace(Setup(17.0, 63.0, 20000, 1));
+    const Traced three = Trace(Setup(17.0, 63.0, 20000, 3));
+    EXPECT_EQ(one.counts.accepted, three.counts.accepted);
+    EXPECT_EQ(one.counts.angles.counts, three.counts.angles.counts);
+    EXPECT_EQ(one.counts.fineAngles.counts, three.counts.fineAngles.counts);
+    EXPECT_EQ(one.counts.directions.counts, three.counts.directions.counts);
+}
+
+struct CommandRun {
+    int status;
+    std::string out, err;
+};
+
+CommandRun Tabscatter(const std::vector<std::string>& arguments) {
+    std::ostringstream out, err;
+    const int status = cli::RunTabscatter(arguments, out, err);
+    return {status, out.str(), err.str()};
+}
+
+TEST_F(TraceTest, WritesThePictureAndTheHistogram) {
+    TempDir outputs;
+    const std::string png = outputs.path() + "/trace.png", csv = outputs.path() + "/trace.csv";
+    const CommandRun run = Tabscatter({"trace", dir->path(), "--incident", "12,30", "--rays", "5e4",
+                                "--plugin", PluginPath(), "--plot", png, "--csv", csv});
+    ASSERT_EQ(run.status, cli::ExitSuccess) << run.err;
+    EXPECT_NE(run.out.find("accepted           50,000  100.000 %"), std::string::npos) << run.out;
+
+    std::ifstream picture(png, std::ios::binary);
+    char signature[8] = {};
+    picture.read(signature, sizeof signature);
+    EXPECT_EQ(std::string(signature, 8), "\x89PNG\r\n\x1a\n");
+
+    std::ifstream histogram(csv);
+    std::string line;
+    std::getline(histogram, line);
+    EXPECT_EQ(line, "angle_from_deg,angle_to_deg,traced_rays,traced_per_deg,predicted_per_deg");
+    unsigned long long rays = 0;
+    while (std::getline(histogram, line)) {
+        std::istringstream fields(line);
+        std::string from, to, count;
+        std::getline(fields, from, ',');
+        std::getline(fields, to, ',');
+        std::getline(fields, count, ',');
+        rays += std::stoull(count);
+    }
+    EXPECT_EQ(rays, 50000u);
+}
+
+TEST_F(TraceTest, FailuresExitOneAndSayWhich) {
+    TempDir incomplete;
+    WriteTableSetOrFail(incomplete.path(), [](int id) { return (*tables)[TableIndexForId(id)]; });
+    fs::remove(incomplete.path() + TableNameTailPrefix + "303.bin");
+    TempDir outputs;
+
+    const struct {
+        std::vector<std::string> arguments;
+        const char* said;
+    } cases[] = {
+        {{"trace", dir->path(), "--incident", "12,30", "--plugin", outputs.path() + "/none.so"},
+         "cannot load the plug-in"},
+        {{"trace", incomplete.path(), "--incident", "12,30", "--plugin", PluginPath()},
+         "KORIVAT2417303.bin: missing"},
+        {{"trace", dir->path(), "--incident", "12,30", "--rays", "10", "--plugin", PluginPath(),
+          "--plot", outputs.path() + "/no-folder/trace.png"},
+         "no-folder/trace.png: cannot write the picture"},
+    };
+    for (const auto& c : cases) {
+        const CommandRun run = Tabscatter(c.arguments);
+        EXPECT_EQ(run.status, cli::ExitFailure) << c.said;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    }
+}
+
+}  // namespace
+}  // namespace tabscatter::testing
