@@ -30,7 +30,7 @@ for target in ray_data table_files; do
   options=(-max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=1
            -artifact_prefix="$findings/$target-")
   # A ray data array is 2400 bytes; longer inputs would only be cut.
-  [ "$target" = ray_data ] && options+=(-max_len=2400)
+  if [ "$target" = ray_data ]; then options+=(-max_len=2400); fi
   # New inputs go to a scratch corpus; the seeds in the repository stay as they are.
   corpus="$(mktemp -d)"
   "build-fuzz/${target}_fuzzer" "${options[@]}" "$corpus" "fuzz/corpus/$target"
