@@ -13,8 +13,8 @@ DrawCounts CurrentDrawCounts() { return counts; }
 
 // The linker sends the plug-in's calls of tabscatter::UniformDraw() and
 // tabscatter::NonZeroDraw() here and the __real_ names to the originals. NonZeroDraw's own
-// repeats stay inside its object and are not counted: the generator runs through all
-// 2^32 states, so its runs of zero results are short.
+// repeats stay inside its object and are not counted: over the generator's whole cycle of
+// 2^32 states no more than two zero results come in a row.
 extern "C" double __real__ZN10tabscatter11UniformDrawEv();
 extern "C" double __real__ZN10tabscatter11NonZeroDrawEv();
 
