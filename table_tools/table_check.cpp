@@ -93,12 +93,20 @@ void CheckAzimuthQuantiles(const ScatterTable& table, std::vector<std::string>& 
     }
 }
 
-std::string FileProblem(const std::string& path, ReadStatus status, long long fileSize) {
+// Why the plug-in could not load a file, or an empty string when it could be read in full.
+// Only regular files are opened: a FIFO or a device could block the reader for good.
+std::string FileProblem(const std::string& path, ScatterTable& table) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (status == ReadStatus::Missing || !fs::is_regular_file(path, ec))
-        return path + (fs::exists(path, ec) ? ": cannot be read as a file" : ": missing");
-    return path + ": " + std::to_string(fileSize) + " bytes, shorter than a table file (" +
+    if (!fs::is_regular_file(path, ec))
+        return fs::exists(path, ec) ? "not a regular file" : "missing";
+    long long fileSize = 0;
+    switch (ReadTableFile(path, table, fileSize)) {
+        case ReadStatus::Ok: return {};
+        case ReadStatus::Missing: return "cannot be opened for reading";
+        case ReadStatus::Short: break;
+    }
+    return std::to_string(fileSize) + " bytes, shorter than a table file (" +
            std::to_string(TableFileSize) + " bytes)";
 }
 
@@ -117,8 +125,10 @@ TableSetCheck CheckTableSet(const std::string& dataDirectory) {
     TableSetCheck check;
     check.tables.resize(TableCount);
     std::error_code ec;
-    if (!fs::is_directory(dataDirectory.empty() ? "/" : dataDirectory, ec)) {
-        check.problems.push_back(dataDirectory + ": no such folder");
+    const fs::path folder = dataDirectory.empty() ? "/" : dataDirectory;
+    if (!fs::is_directory(folder, ec)) {
+        check.problems.push_back(dataDirectory +
+                                 (fs::exists(folder, ec) ? ": not a folder" : ": no such folder"));
         return check;
     }
     check.loadable = dataDirectory.size() <= MaxDataDirectoryLength;
@@ -129,10 +139,9 @@ TableSetCheck CheckTableSet(const std::string& dataDirectory) {
 
     for (int index = 0; index < TableCount; ++index) {
         const std::string path = TableFilePath(dataDirectory, TableIdForIndex(index));
-        long long fileSize = 0;
-        const ReadStatus status = ReadTableFile(path, check.tables[index], fileSize);
-        if (status != ReadStatus::Ok) {
-            check.problems.push_back(FileProblem(path, status, fileSize));
+        const std::string fileProblem = FileProblem(path, check.tables[index]);
+        if (!fileProblem.empty()) {
+            check.problems.push_back(path + ": " + fileProblem);
             check.loadable = false;
             continue;
         }

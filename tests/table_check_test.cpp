@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include "plugin_fixture.h"
 #include "table_check.h"
 #include "table_from_model.h"
@@ -38,6 +42,14 @@ const Fault Faults[] = {
      [](const std::string& file) { fs::resize_file(file, 1000); },
      "1000 bytes, shorter than a table file (81680 bytes)"},
     {"missing file", 507, nullptr, [](const std::string& file) { fs::remove(file); }, "missing"},
+#if !defined(_WIN32)
+    {"FIFO in place of a file, which would block a reader", 404, nullptr,
+     [](const std::string& file) {
+         fs::remove(file);
+         ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+     },
+     "not a regular file"},
+#endif
     {"longer file, read as its first 81680 bytes", 101, nullptr,
      [](const std::string& file) {
          std::ofstream(file, std::ios::binary | std::ios::app) << "trailing bytes";
