@@ -70,27 +70,26 @@ void PrintTraceReport(std::ostream& out, const TraceSetup& setup,
                       setup.transmission, counts.transmissionLow, counts.transmissionHigh);
 
     const std::uint64_t all = counts.accepted + counts.refused;
-    out << "\nRays                  traced                expected\n"
-        << Format("  accepted  %15s  %7.3f %%            %7.3f %%\n",
-                  WithThousands(counts.accepted).c_str(), Percent(counts.accepted, all),
-                  100.0 * prediction.acceptedShare)
-        << Format("  refused   %15s  %7.3f %%            %7.3f %%\n",
-                  WithThousands(counts.refused).c_str(), Percent(counts.refused, all),
-                  100.0 * (1.0 - prediction.acceptedShare));
+    out << Format("\n%-30s%6s%13s\n", "Rays", "traced", "expected")
+        << Format("  accepted %13s %9.3f %%  %9.3f %%\n", WithThousands(counts.accepted).c_str(),
+                  Percent(counts.accepted, all), 100.0 * prediction.acceptedShare)
+        << Format("  refused  %13s %9.3f %%  %9.3f %%\n", WithThousands(counts.refused).c_str(),
+                  Percent(counts.refused, all), 100.0 * (1.0 - prediction.acceptedShare));
     if (!prediction.refusalReason.empty())
         out << "  Every ray is expected to be refused: " << prediction.refusalReason << ".\n";
 
     out << "\nTables: the plug-in serves each ray from one of the four tables around the\n"
            "incidence, drawn with bilinear weights, and does not say which; the shares below\n"
            "are those weights, exact for the plug-in's draws.\n"
-           "  table  stands for incidence         share\n";
+        << Format("  %-6s  %-26s%11s\n", "table", "stands for incidence", "share");
     for (const tools::TableShare& share : prediction.shares.tables) {
         const tools::Incidence node = tools::IncidenceOfTable(share.id);
-        out << Format("  %d    %4.0f, %2.0f degrees    %8.4f %%\n", share.id, node.polarDegrees,
-                      node.azimuthDegrees, 100.0 * share.share);
+        const std::string incidence =
+            Format("%.0f, %.0f degrees", node.polarDegrees, node.azimuthDegrees);
+        out << Format("  %-6d  %-26s%9.4f %%\n", share.id, incidence.c_str(), 100.0 * share.share);
     }
     if (prediction.shares.refused > 0.0)
-        out << Format("  none   beyond the 25-degree edge %8.4f %%  (refused)\n",
+        out << Format("  %-6s  %-26s%9.4f %%  (refused)\n", "none", "beyond the 25-degree edge",
                       100.0 * prediction.shares.refused);
 
     const std::vector<PercentileComparison> rows = ComparePercentiles(prediction, counts);
@@ -100,6 +99,7 @@ void PrintTraceReport(std::ostream& out, const TraceSetup& setup,
         for (const PercentileComparison& row : rows)
             out << Format("  %10.1f  %10.4f  %10.4f  %+10.4f  %11.4f\n", row.percent, row.traced,
                           row.predicted, row.traced - row.predicted, row.margin95);
+        out << "  A traced value lies within its margin of the tables' 95 times in 100.\n";
         if (counts.angles.beyond > 0)
             out << "  " << WithThousands(counts.angles.beyond) << " rays scattered beyond "
                 << Format("%.4g", counts.angles.binWidthDegrees * counts.angles.counts.size())

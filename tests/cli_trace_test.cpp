@@ -140,7 +140,12 @@ TEST_F(TraceTest, WritesThePictureAndTheHistogram) {
     const CommandRun run = Tabscatter({"trace", dir->path(), "--incident", "12,30", "--rays", "5e4",
                                 "--plugin", PluginPath(), "--plot", png, "--csv", csv});
     ASSERT_EQ(run.status, cli::ExitSuccess) << run.err;
-    EXPECT_NE(run.out.find("accepted           50,000  100.000 %"), std::string::npos) << run.out;
+    const std::size_t accepted = run.out.find("\n  accepted ");
+    ASSERT_NE(accepted, std::string::npos) << run.out;
+    const std::string acceptedLine =
+        run.out.substr(accepted + 1, run.out.find('\n', accepted + 1) - accepted);
+    EXPECT_NE(acceptedLine.find(" 50,000 "), std::string::npos) << acceptedLine;
+    EXPECT_NE(acceptedLine.find(" 100.000 %"), std::string::npos) << acceptedLine;
 
     std::ifstream picture(png, std::ios::binary);
     char signature[8] = {};
