@@ -133,6 +133,9 @@ TEST(TableCheck, AFileFullOfFaultsIsReportedByItsFirstAndACount) {
 }
 
 TEST(TableCheck, AFolderNameThePluginCannotTakeMakesTheSetUnloadable) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the folder would pass the system's own path limit";
+#endif
     TempDir dir;
     // Two long folder names take the path past the 376 characters the plug-in accepts.
     const std::string deep =
