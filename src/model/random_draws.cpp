@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "host/per_thread.h"
+
 namespace tabscatter {
 
 namespace {
-thread_local std::uint32_t generatorState = 0;
+TABSCATTER_PER_THREAD std::uint32_t generatorState = 0;
 }
 
 std::uint32_t SeedFromValue(double seedValue) {

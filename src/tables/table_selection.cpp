@@ -1,11 +1,12 @@
 #include "table_selection.h"
 
+#include "host/per_thread.h"
 #include "scatter_table_store.h"
 
 namespace tabscatter {
 
 namespace {
-thread_local TableSelection tableSelection{};
+TABSCATTER_PER_THREAD TableSelection tableSelection{};
 }
 
 const TableSelection& CurrentTableSelection() { return tableSelection; }
