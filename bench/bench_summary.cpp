@@ -41,6 +41,7 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
         if (figure.median && !median) continue;  // a median, once there, stands
         figure.median = median;
         figure.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        figure.cpuSeconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         const auto accepted = run.counters.find("accepted");
         if (accepted != run.counters.end()) figure.accepted = accepted->second.value;
         if (run.repetitions > repetitions_) repetitions_ = static_cast<int>(run.repetitions);
@@ -87,7 +88,9 @@ bool PrintSummary(const SummaryReporter& reporter, std::FILE* out) {
         rows.push_back(row);
     }
 
-    // Threads against N times one thread, in order of the thread count.
+    // Threads against N times one thread, in order of the thread count. The CPU time per
+    // call tells the plug-in's own scaling (it grows when threads share written memory)
+    // from a machine busy with other work (fewer calls per second, the same CPU time).
     std::vector<std::pair<int, const Figure*>> throughputs;
     for (const auto& [name, figure] : figures)
         if (name.rfind("Throughput/threads:", 0) == 0)
@@ -96,7 +99,9 @@ bool PrintSummary(const SummaryReporter& reporter, std::FILE* out) {
     const Figure* single = Find(figures, "Throughput/threads:1");
     for (const auto& [threads, figure] : throughputs) {
         Row row{Format(threads == 1 ? "%.0f thread" : "%.0f threads", threads),
-                Format("%.1f M calls/s", 1e-6 / figure->seconds), "", "", ""};
+                Format("%.1f M calls/s, ", 1e-6 / figure->seconds) +
+                    Format("%.0f ns CPU per call", figure->cpuSeconds * 1e9),
+                "", "", ""};
         if (single && threads > 1) {
             const double ratio = single->seconds / (threads * figure->seconds);
             judge(row, Format(">= %.2f x N x 1 thread", ScalingFactor), ratio,

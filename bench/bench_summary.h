@@ -12,7 +12,8 @@
 namespace tabscatter::bench {
 
 struct Figure {
-    double seconds = 0.0;   // real time per iteration; per call, across all threads
+    double seconds = 0.0;     // real time per iteration; per call, across all threads
+    double cpuSeconds = 0.0;  // CPU time per iteration, summed over the threads
     double accepted = -1.0;  // share of calls that returned 0, where counted
     bool median = false;    // the median of repetitions, not a single run
 };
