@@ -11,7 +11,7 @@ cmake --build build -j "$(nproc)" --target tabscatter tabscatter_cli
 tables=sample-tables
 build/tabscatter make-tables "$tables" --model gaussian
 build/tabscatter check "$tables"
-build/tabscatter trace "$tables" --incident 12,30 --rays 1000000 --threads "$(nproc)" \
+build/tabscatter trace "$tables" --incident 12,35 --rays 1000000 --threads "$(nproc)" \
   --plot "$tables/trace.png"
 echo
 echo "The picture of this trace is $tables/trace.png"
