@@ -6,7 +6,9 @@
 #include <limits>
 #include <vector>
 
+#include "model/angles.h"
 #include "model/random_draws.h"
+#include "model/scatter_sampling.h"
 #include "plugin_fixture.h"
 
 namespace tabscatter::testing {
@@ -43,6 +45,11 @@ double UniformKsDistance(std::vector<double> samples) {
     for (std::size_t i = 0; i < samples.size(); ++i)
         distance = std::max({distance, (i + 1) / n - samples[i], samples[i] - i / n});
     return distance;
+}
+
+TEST(Angles, ConstantsAreTheValuesACallWouldCompute) {
+    EXPECT_EQ(tabscatter::Pi, 4.0 * std::atan(1.0));
+    EXPECT_EQ(CapLimit, std::sin(55 * (4.0 * std::atan(1.0) / 180.0)));
 }
 
 class DirectionSamplingTest : public FreshPluginTest {

@@ -9,14 +9,14 @@
 #include <filesystem>
 #include <string>
 
+#include "model/angles.h"
 #include "ray_seeds.h"
 #include "scatter_table.h"
 #include "standin_host.h"
 
 namespace tabscatter::testing {
 
-inline constexpr double Pi = 3.14159265358979323846;
-inline constexpr double Degree = Pi / 180.0;
+inline constexpr double Degree = RadiansPerDegree;
 
 // The plug-in as built, from the build system.
 inline std::string PluginPath() { return TABSCATTER_PLUGIN_PATH; }

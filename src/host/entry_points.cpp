@@ -21,7 +21,6 @@ std::int32_t TABSCATTER_CALL UserParamNames(char* name) {
 
 std::int32_t TABSCATTER_CALL UserScatterDefinition(double* rayData) {
     SeedDraws(rayData[RayElement::Seed]);
-    const double pi = 4.0 * std::atan(1.0);
 
     // Out-of-range transmissions mean "fully transmitted"; a NaN passes as it is.
     double transmission = rayData[RayElement::TransmissionParameter];
@@ -42,11 +41,11 @@ std::int32_t TABSCATTER_CALL UserScatterDefinition(double* rayData) {
         if (!LoadScatterTables(dataDirectory)) return -1;
     }
 
-    const TableChoice choice = ChooseTableId(frame, pi);
+    const TableChoice choice = ChooseTableId(frame);
     if (!choice.accepted) return -1;
 
     const ScatteredDirection scattered =
-        SampleScatterDirection(frame, choice.signs, CurrentTableSelection(), pi);
+        SampleScatterDirection(frame, choice.signs, CurrentTableSelection());
     if (!scattered.accepted) return -1;
     rayData[RayElement::L] = scattered.l;
     rayData[RayElement::M] = scattered.m;

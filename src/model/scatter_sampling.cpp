@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/angles.h"
 #include "model/random_draws.h"
 
 namespace tabscatter {
@@ -11,11 +12,11 @@ namespace {
 // Polar angle in degrees at the cumulative percent P, 0 < P <= 100. Below the first
 // percentile an analytic cap keeps the smallest angles smooth: 1 - cos(theta) grows
 // linearly with P.
-double PolarAngleAtPercent(const TableSelection& table, double percent, double degreeFactor) {
+double PolarAngleAtPercent(const TableSelection& table, double percent) {
     const double floorP = std::floor(percent);
     if (floorP == 0.0)
         return 2.0 * std::asin(std::sqrt(percent / 200.0 * table.smallAngleCoefficient)) /
-               degreeFactor;
+               RadiansPerDegree;
     const double ceilP = std::ceil(percent);
     if (floorP == ceilP) return table.polarQuantiles[static_cast<int>(percent)];
     return (percent - floorP) * table.polarQuantiles[static_cast<int>(ceilP)] +
@@ -23,20 +24,19 @@ double PolarAngleAtPercent(const TableSelection& table, double percent, double d
 }
 
 // Azimuth in radians at the cumulative fraction D/360 of a row, 0 < D <= 360.
-double AzimuthAtDegree(const float* row, double degree, double degreeFactor) {
+double AzimuthAtDegree(const float* row, double degree) {
     const double floorD = std::floor(degree);
     const double ceilD = std::ceil(degree);
-    if (floorD == ceilD) return row[static_cast<int>(degree)] * degreeFactor;
+    if (floorD == ceilD) return row[static_cast<int>(degree)] * RadiansPerDegree;
     const double lower = row[static_cast<int>(floorD)];
     const double upper = row[static_cast<int>(ceilD)];
-    return (lower * (ceilD - degree) + upper * (degree - floorD)) * degreeFactor;
+    return (lower * (ceilD - degree) + upper * (degree - floorD)) * RadiansPerDegree;
 }
 
 }  // namespace
 
 ScatteredDirection SampleScatterDirection(const IncidentFrame& frame, QuadrantSigns signs,
-                                          const TableSelection& table, double pi) {
-    const double degreeFactor = pi / 180.0;
+                                          const TableSelection& table) {
     int retries = 0;
     for (int attempt = 0; attempt < MaxSamplingAttempts; ++attempt) {
         // Every failure below but the off-sphere retry restarts: fresh draws and a fresh
@@ -54,7 +54,7 @@ ScatteredDirection SampleScatterDirection(const IncidentFrame& frame, QuadrantSi
         const double azimuthDegree = u1 * 360.0;
         const double percent = u2 * 100.0;
 
-        const double polarDegrees = PolarAngleAtPercent(table, percent, degreeFactor);
+        const double polarDegrees = PolarAngleAtPercent(table, percent);
         if (!(polarDegrees >= 0.0)) {  // NaN or a negative row
             retries = 0;
             continue;
@@ -62,11 +62,10 @@ ScatteredDirection SampleScatterDirection(const IncidentFrame& frame, QuadrantSi
         // Tables stop at the row of 55 degrees; wider angles share its azimuths.
         const int row = polarDegrees >= AzimuthRowCount ? AzimuthRowCount - 1
                                                         : static_cast<int>(polarDegrees);
-        const double phi = AzimuthAtDegree(table.azimuthQuantiles[row], azimuthDegree,
-                                           degreeFactor);
+        const double phi = AzimuthAtDegree(table.azimuthQuantiles[row], azimuthDegree);
 
         // Local direction about the z axis, mirrored into the incident quadrant.
-        const double s = std::sin(polarDegrees * degreeFactor);
+        const double s = std::sin(polarDegrees * RadiansPerDegree);
         const double x = -(std::cos(phi) * (s * signs.sL));
         const double y = std::sin(phi) * (s * signs.sM);
         const double q = y * y + x * x;

@@ -29,6 +29,6 @@ inline constexpr int MaxRetries = 1000;
 inline constexpr int MaxSamplingAttempts = 10000;
 
 ScatteredDirection SampleScatterDirection(const IncidentFrame& frame, QuadrantSigns signs,
-                                          const TableSelection& table, double pi);
+                                          const TableSelection& table);
 
 }  // namespace tabscatter

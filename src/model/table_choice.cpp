@@ -2,15 +2,15 @@
 
 #include <cmath>
 
+#include "model/angles.h"
 #include "model/random_draws.h"
 #include "tables/table_format.h"
 #include "tables/table_selection.h"
 
 namespace tabscatter {
 
-TableChoice ChooseTableId(const IncidentFrame& frame, double pi) {
-    const double degreesPerRadian = 180.0 / pi;
-    double theta = std::acos(frame.n) * degreesPerRadian;
+TableChoice ChooseTableId(const IncidentFrame& frame) {
+    double theta = std::acos(frame.n) * DegreesPerRadian;
     double phi = 0.0;
     QuadrantSigns signs{1.0, 1.0};
     if (theta < NormalIncidenceThresholdDegrees) {
@@ -19,7 +19,7 @@ TableChoice ChooseTableId(const IncidentFrame& frame, double pi) {
         // Fold the azimuth into the first quadrant; the signs undo the fold later.
         if (frame.l < 0) signs.sL = -1.0;
         if (frame.m < 0) signs.sM = -1.0;
-        phi = std::atan2(signs.sM * frame.m, signs.sL * frame.l) * degreesPerRadian;
+        phi = std::atan2(signs.sM * frame.m, signs.sL * frame.l) * DegreesPerRadian;
     }
 
     const double polarBand = std::floor(theta / PolarBandWidthDegrees) + 1;

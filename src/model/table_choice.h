@@ -22,6 +22,6 @@ inline constexpr double NormalIncidenceThresholdDegrees = 0.001;
 
 // Makes two draws (NonZeroDraw) in every case, then, when the choice is accepted,
 // makes the chosen table current (PointAtTable).
-TableChoice ChooseTableId(const IncidentFrame& frame, double pi);
+TableChoice ChooseTableId(const IncidentFrame& frame);
 
 }  // namespace tabscatter
