@@ -40,7 +40,9 @@ TableChoice ChooseTableId(const IncidentFrame& frame) {
     // is not a unit vector can also land on no id of the grid (NaN, an azimuth band of 8
     // or more from signed zeros); it must never reach the store.
     if (!(chosenId >= 101.0 && chosenId <= MaxTableId)) return {false, 0, signs};
-    const int tableId = static_cast<int>(std::round(chosenId));
+    // Bands are whole numbers, so a finite candidate is one already: truncation is the
+    // rounding to the nearest integer, without a call into the maths library.
+    const int tableId = static_cast<int>(chosenId);
     if (!IsValidTableId(tableId)) return {false, 0, signs};
 
     PointAtTable(tableId);
