@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "model/angles.h"
 #include "model/random_draws.h"
 #include "model/scatter_sampling.h"
 
@@ -11,34 +12,25 @@ namespace tabscatter::tools {
 
 namespace {
 
-// The plug-in's own degree factor.
-const double DegreeFactor = 4.0 * std::atan(1.0) / 180.0;
-
 // The angle a drawn polar angle gives the scattered direction, or NaN where the plug-in
 // draws again: a NaN or negative angle, or one whose sine squared passes the cap. Angles
 // beyond 90 degrees come out as their supplements, as the rotation takes the positive root.
 double ScatterAngleOf(double polarDegrees) {
     if (!(polarDegrees >= 0.0)) return std::nan("");
-    const double s = std::sin(polarDegrees * DegreeFactor);
+    const double s = std::sin(polarDegrees * RadiansPerDegree);
     if (!(s * s <= CapLimit)) return std::nan("");
-    return polarDegrees <= 90.0 ? polarDegrees : std::asin(std::fabs(s)) / DegreeFactor;
+    return polarDegrees <= 90.0 ? polarDegrees : std::asin(std::fabs(s)) / RadiansPerDegree;
 }
 
 }  // namespace
 
-double CapAngleDegrees() { return std::asin(std::sqrt(CapLimit)) / DegreeFactor; }
+double CapAngleDegrees() { return std::asin(std::sqrt(CapLimit)) / RadiansPerDegree; }
 
 double TableAngleForDraw(const ScatterTable& table, int k) {
-    // The same operations, in the same order, as the plug-in's sampling.
-    const double percent = k / static_cast<double>(GeneratorMax) * 100.0;
-    const double floorP = std::floor(percent);
-    if (floorP == 0.0)
-        return 2.0 * std::asin(std::sqrt(percent / 200.0 * table.smallAngleCoefficient)) /
-               DegreeFactor;
-    const double ceilP = std::ceil(percent);
-    if (floorP == ceilP) return table.polarQuantiles[static_cast<int>(percent)];
-    return (percent - floorP) * table.polarQuantiles[static_cast<int>(ceilP)] +
-           (ceilP - percent) * table.polarQuantiles[static_cast<int>(floorP)];
+    // The plug-in's own lookup, on the percent that generator result k gives.
+    const TableSelection selection{0, table.smallAngleCoefficient, table.polarQuantiles.data(),
+                                   nullptr};
+    return PolarAngleAtPercent(selection, k / static_cast<double>(GeneratorMax) * 100.0);
 }
 
 AngleDistribution MixtureAngles(const std::vector<WeightedTable>& mix) {

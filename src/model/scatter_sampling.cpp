@@ -7,11 +7,8 @@
 
 namespace tabscatter {
 
-namespace {
-
-// Polar angle in degrees at the cumulative percent P, 0 < P <= 100. Below the first
-// percentile an analytic cap keeps the smallest angles smooth: 1 - cos(theta) grows
-// linearly with P.
+// Below the first percentile an analytic cap keeps the smallest angles smooth:
+// 1 - cos(theta) grows linearly with P.
 double PolarAngleAtPercent(const TableSelection& table, double percent) {
     const double floorP = std::floor(percent);
     if (floorP == 0.0)
@@ -22,6 +19,8 @@ double PolarAngleAtPercent(const TableSelection& table, double percent) {
     return (percent - floorP) * table.polarQuantiles[static_cast<int>(ceilP)] +
            (ceilP - percent) * table.polarQuantiles[static_cast<int>(floorP)];
 }
+
+namespace {
 
 // Azimuth in radians at the cumulative fraction D/360 of a row, 0 < D <= 360.
 double AzimuthAtDegree(const float* row, double degree) {

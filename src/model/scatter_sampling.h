@@ -28,6 +28,10 @@ inline constexpr int MaxRetries = 1000;
 // malformed ray or table ever comes near it.
 inline constexpr int MaxSamplingAttempts = 10000;
 
+// Polar angle in degrees at the cumulative percent P, 0 < P <= 100, of a table: NaN or
+// negative where the table gives no angle. The tools predict a set's angles with it.
+double PolarAngleAtPercent(const TableSelection& table, double percent);
+
 ScatteredDirection SampleScatterDirection(const IncidentFrame& frame, QuadrantSigns signs,
                                           const TableSelection& table);
 
