@@ -52,6 +52,28 @@ TEST(Angles, ConstantsAreTheValuesACallWouldCompute) {
     EXPECT_EQ(CapLimit, std::sin(55 * (4.0 * std::atan(1.0) / 180.0)));
 }
 
+TEST(SampleScatterDirection, NormalFacingAwayFromEveryDirectionIsRefusedWithoutDrawing) {
+    const tools::ScatterTable table = TableWithPolarQuantiles(LinearPolarQuantiles(40.0));
+    const TableSelection selection{
+        101, table.smallAngleCoefficient, table.polarQuantiles.data(),
+        reinterpret_cast<const float(*)[AzimuthColumnCount]>(table.azimuthQuantiles.data())};
+    const struct {
+        double thetaDegrees, nz;
+        bool served;
+    } cases[] = {{0.0, 1.0, true}, {24.9, 1.0, true}, {0.0, -1.0, false}, {24.9, -1.0, false}};
+    for (const auto& c : cases) {
+        const standin::Ray ray = IncidentAt(c.thetaDegrees, 30.0);
+        const IncidentFrame frame = MakeIncidentFrame(ray.l, ray.m, ray.n, 0.0, 0.0, c.nz);
+        SeedDraws(77.0);
+        const double firstDraw = UniformDraw();
+        SeedDraws(77.0);
+        const ScatteredDirection out = SampleScatterDirection(frame, {1.0, 1.0}, selection);
+        EXPECT_EQ(out.accepted, c.served) << c.thetaDegrees << " " << c.nz;
+        // A refusal this clear makes no attempt: the generator stands where it was seeded.
+        if (!c.served) EXPECT_EQ(UniformDraw(), firstDraw);
+    }
+}
+
 class DirectionSamplingTest : public FreshPluginTest {
 protected:
     void UseTable(const tools::ScatterTable& table) {

@@ -22,6 +22,21 @@ double PolarAngleAtPercent(const TableSelection& table, double percent) {
 
 namespace {
 
+// True when no direction the sampling can form passes the normal test, such as an incident
+// direction along +z on a surface whose normal is (0, 0, -1). Only a unit incident
+// direction and a finite, non-zero normal are judged; anything else is left to the attempts.
+bool NormalFacesAwayFromEveryDirection(const IncidentFrame& frame) {
+    const double incidentLength = std::sqrt(frame.l * frame.l + frame.m * frame.m + frame.n * frame.n);
+    const double normalLength =
+        std::sqrt(frame.nx * frame.nx + frame.ny * frame.ny + frame.nz * frame.nz);
+    if (!(std::fabs(incidentLength - 1.0) < 1e-9) || !(normalLength > 0.0) ||
+        !std::isfinite(normalLength))
+        return false;
+    const double cosine =
+        (frame.l * frame.nx + frame.m * frame.ny + frame.n * frame.nz) / normalLength;
+    return cosine < MinNormalCosineToServe;
+}
+
 // Azimuth in radians at the cumulative fraction D/360 of a row, 0 < D <= 360.
 double AzimuthAtDegree(const float* row, double degree) {
     const double floorD = std::floor(degree);
@@ -36,6 +51,10 @@ double AzimuthAtDegree(const float* row, double degree) {
 
 ScatteredDirection SampleScatterDirection(const IncidentFrame& frame, QuadrantSigns signs,
                                           const TableSelection& table) {
+    // Refused at once rather than after every attempt has failed: a host whose normals point
+    // the other way would otherwise pay thousands of attempts for each of its rays.
+    if (NormalFacesAwayFromEveryDirection(frame)) return {false, 0.0, 0.0, 0.0};
+
     int retries = 0;
     for (int attempt = 0; attempt < MaxSamplingAttempts; ++attempt) {
         // Every failure below but the off-sphere retry restarts: fresh draws and a fresh

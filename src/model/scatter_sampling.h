@@ -32,6 +32,11 @@ inline constexpr int MaxSamplingAttempts = 10000;
 // negative where the table gives no angle. The tools predict a set's angles with it.
 double PolarAngleAtPercent(const TableSelection& table, double percent);
 
+// Every direction the rotation forms lies within 64.83 degrees of a unit incident direction.
+// A normal more than 90 + 64.83 degrees away from it (cosine below this, with a margin far
+// beyond rounding) faces away from all of them: no attempt could ever be accepted.
+inline constexpr double MinNormalCosineToServe = -0.906;  // cos(154.97 degrees)
+
 ScatteredDirection SampleScatterDirection(const IncidentFrame& frame, QuadrantSigns signs,
                                           const TableSelection& table);
 
