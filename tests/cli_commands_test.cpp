@@ -7,23 +7,13 @@
 
 #include "exit_codes.h"
 #include "plugin_fixture.h"
+#include "cli_run.h"
 #include "tabscatter_app.h"
 
 namespace tabscatter::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CommandRun {
-    int status;
-    std::string out, err;
-};
-
-CommandRun Tabscatter(const std::vector<std::string>& arguments) {
-    std::ostringstream out, err;
-    const int status = cli::RunTabscatter(arguments, out, err);
-    return {status, out.str(), err.str()};
-}
 
 TEST(CliCommands, MadeTablesCheckSoundForEveryModel) {
     const std::vector<std::string> models[] = {

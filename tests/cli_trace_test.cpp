@@ -9,6 +9,7 @@
 #include "exit_codes.h"
 #include "plugin_fixture.h"
 #include "table_from_model.h"
+#include "cli_run.h"
 #include "tabscatter_app.h"
 #include "trace_command.h"
 #include "trace_prediction.h"
@@ -125,17 +126,6 @@ TEST_F(TraceTest, CountsDoNotDependOnTheNumberOfThreads) {
     EXPECT_EQ(one.counts.angles.counts, three.counts.angles.counts);
     EXPECT_EQ(one.counts.fineAngles.counts, three.counts.fineAngles.counts);
     EXPECT_EQ(one.counts.directions.counts, three.counts.directions.counts);
-}
-
-struct CommandRun {
-    int status;
-    std::string out, err;
-};
-
-CommandRun Tabscatter(const std::vector<std::string>& arguments) {
-    std::ostringstream out, err;
-    const int status = cli::RunTabscatter(arguments, out, err);
-    return {status, out.str(), err.str()};
 }
 
 TEST_F(TraceTest, WritesThePictureAndTheHistogram) {

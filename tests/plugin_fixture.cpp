@@ -2,6 +2,11 @@
 
 #include <atomic>
 #include <cctype>
+#if defined(_WIN32)
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 #include <boost/math/distributions/chi_squared.hpp>
 #include <system_error>
@@ -10,13 +15,23 @@ namespace tabscatter::testing {
 
 namespace fs = std::filesystem;
 
+namespace {
+// Test programs run side by side under ctest: folders carry the process id.
+long ProcessId() {
+#if defined(_WIN32)
+    return static_cast<long>(_getpid());
+#else
+    return static_cast<long>(getpid());
+#endif
+}
+}  // namespace
+
 TempDir::TempDir() {
     static std::atomic<int> counter{0};
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = info ? std::string(info->test_suite_name()) + "-" + info->name() : "dir";
     fs::path dir = fs::temp_directory_path() /
-                   ("tabscatter-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                    "-" + std::to_string(counter++));
+                   ("tabscatter-test-" + std::to_string(ProcessId()) + "-" + std::to_string(counter++));
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     dir += "-" + name.substr(0, 40);
