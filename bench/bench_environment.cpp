@@ -117,6 +117,12 @@ standin::Ray RefusedByNormalRay() {
     return ray;
 }
 
+standin::Ray UpsideDownNormalRay() {
+    standin::Ray ray = WorkedExampleRay();
+    ray.nz = -1.0;
+    return ray;
+}
+
 std::vector<standin::Ray> MixedIncidences() {
     // 0 to 24.6 degrees off the axis, azimuths all round: every band, every quadrant.
     std::vector<standin::Ray> rays;

@@ -45,6 +45,7 @@ standin::Ray NormalIncidenceRay();
 standin::Ray WorkedExampleRay();        // incident (0.1, 0.05, 0.99373)
 standin::Ray RefusalBandRay();          // 22.5 degrees off the axis: refused about half the time
 standin::Ray RefusedByNormalRay();      // normal tilted 30 degrees off the z axis
+standin::Ray UpsideDownNormalRay();     // normal (0, 0, -1): no direction can pass
 
 // Incidences over all bands and quadrants, the refusal band included, for the runs that
 // stand for a whole simulation.

@@ -70,7 +70,8 @@ bool PrintSummary(const SummaryReporter& reporter, std::FILE* out) {
     } calls[] = {{"NormalIncidence", "normal incidence", true},
                  {"WorkedExample", "worked example (0.1, 0.05, 0.99373)", true},
                  {"RefusalBand", "22.5 degrees off the axis", false},
-                 {"RefusedByNormal", "refused by the normal check", false}};
+                 {"RefusedByNormal", "refused by the normal check", false},
+                 {"UpsideDownNormal", "normal upside down, refused after the table choice", false}};
     for (const auto& call : calls) {
         const Figure* figure = Find(figures, call.name);
         if (!figure) continue;

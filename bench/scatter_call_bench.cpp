@@ -35,11 +35,13 @@ void NormalIncidence(benchmark::State& state) { ScatterCalls(state, NormalIncide
 void WorkedExample(benchmark::State& state) { ScatterCalls(state, WorkedExampleRay()); }
 void RefusalBand(benchmark::State& state) { ScatterCalls(state, RefusalBandRay()); }
 void RefusedByNormal(benchmark::State& state) { ScatterCalls(state, RefusedByNormalRay()); }
+void UpsideDownNormal(benchmark::State& state) { ScatterCalls(state, UpsideDownNormalRay()); }
 
 BENCHMARK(NormalIncidence);
 BENCHMARK(WorkedExample);
 BENCHMARK(RefusalBand);
 BENCHMARK(RefusedByNormal);
+BENCHMARK(UpsideDownNormal);
 
 // The arguments of the libm calls of one scatter call, drawn as a call would meet them.
 struct LibmArguments {

@@ -60,9 +60,12 @@ TEST(SampleScatterDirection, NormalFacingAwayFromEveryDirectionIsRefusedWithoutD
     const struct {
         double thetaDegrees, nz;
         bool served;
-    } cases[] = {{0.0, 1.0, true}, {24.9, 1.0, true}, {0.0, -1.0, false}, {24.9, -1.0, false}};
+        double length;
+    } cases[] = {{0.0, 1.0, true, 1.0},   {24.9, 1.0, true, 1.0},        {0.0, -1.0, false, 1.0},
+                 {24.9, -1.0, false, 1.0}, {6.4, -1.0, false, 0.9999996}};  // five-digit cosines
     for (const auto& c : cases) {
-        const standin::Ray ray = IncidentAt(c.thetaDegrees, 30.0);
+        standin::Ray ray = IncidentAt(c.thetaDegrees, 30.0);
+        ray.l *= c.length, ray.m *= c.length, ray.n *= c.length;
         const IncidentFrame frame = MakeIncidentFrame(ray.l, ray.m, ray.n, 0.0, 0.0, c.nz);
         SeedDraws(77.0);
         const double firstDraw = UniformDraw();

@@ -23,17 +23,19 @@ double PolarAngleAtPercent(const TableSelection& table, double percent) {
 namespace {
 
 // True when no direction the sampling can form passes the normal test, such as an incident
-// direction along +z on a surface whose normal is (0, 0, -1). Only a unit incident
-// direction and a finite, non-zero normal are judged; anything else is left to the attempts.
+// direction along +z on a surface whose normal is (0, 0, -1). Only an incident direction of
+// unit length to within 1e-4 (hosts often give fewer digits; the cone then shifts by far
+// less than the margin) and a finite, non-zero normal are judged; anything else is left to
+// the attempts.
 bool NormalFacesAwayFromEveryDirection(const IncidentFrame& frame) {
     const double incidentLength = std::sqrt(frame.l * frame.l + frame.m * frame.m + frame.n * frame.n);
     const double normalLength =
         std::sqrt(frame.nx * frame.nx + frame.ny * frame.ny + frame.nz * frame.nz);
-    if (!(std::fabs(incidentLength - 1.0) < 1e-9) || !(normalLength > 0.0) ||
+    if (!(std::fabs(incidentLength - 1.0) < 1e-4) || !(normalLength > 0.0) ||
         !std::isfinite(normalLength))
         return false;
-    const double cosine =
-        (frame.l * frame.nx + frame.m * frame.ny + frame.n * frame.nz) / normalLength;
+    const double cosine = (frame.l * frame.nx + frame.m * frame.ny + frame.n * frame.nz) /
+                          (incidentLength * normalLength);
     return cosine < MinNormalCosineToServe;
 }
 
