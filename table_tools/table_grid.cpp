@@ -34,26 +34,13 @@ Incidence IncidenceOfTable(int id) {
 }
 
 TableShares TableSharesFor(const Direction& incident) {
-    // The same steps, in the same floating point, as the plug-in's table choice.
-    const double degreesPerRadian = 180.0 / (4.0 * std::atan(1.0));
-    double theta = std::acos(incident.n) * degreesPerRadian;
-    double phi = 0.0;
-    if (theta < NormalIncidenceThresholdDegrees) {
-        theta = 0.0;
-    } else {
-        const double sL = incident.l < 0 ? -1.0 : 1.0;
-        const double sM = incident.m < 0 ? -1.0 : 1.0;
-        phi = std::atan2(sM * incident.m, sL * incident.l) * degreesPerRadian;
-    }
-    const double polarBand = std::floor(theta / PolarBandWidthDegrees) + 1;
-    const double azimuthBand = std::floor(phi / AzimuthBandWidthDegrees) + 1;
-    const double polarUp =
-        UpProbability((theta - PolarBandWidthDegrees * (polarBand - 1)) * 0.2);
-    const double azimuthUp = UpProbability(
-        (phi - AzimuthBandWidthDegrees * (azimuthBand - 1)) / AzimuthBandWidthDegrees);
+    // The plug-in's own classification, with its two draws replaced by their probabilities.
+    const IncidentCell cell = ClassifyIncidence(incident.l, incident.m, incident.n);
+    const double polarUp = UpProbability(cell.polarFraction);
+    const double azimuthUp = UpProbability(cell.azimuthFraction);
 
     TableShares shares;
-    const double lowerId = 100 * polarBand + azimuthBand;
+    const double lowerId = cell.lowerId;
     const struct {
         double id, share;
     } candidates[] = {
@@ -64,10 +51,9 @@ TableShares TableSharesFor(const Direction& incident) {
     };
     for (const auto& candidate : candidates) {
         if (!(candidate.share > 0.0)) continue;
-        const bool onGrid = candidate.id >= 101.0 && candidate.id <= MaxTableId &&
-                            IsValidTableId(static_cast<int>(std::lround(candidate.id)));
-        if (onGrid)
-            shares.tables.push_back({static_cast<int>(std::lround(candidate.id)), candidate.share});
+        const int id = TableIdOnGrid(candidate.id);
+        if (id != 0)
+            shares.tables.push_back({id, candidate.share});
         else
             shares.refused += candidate.share;
     }

@@ -9,44 +9,51 @@
 
 namespace tabscatter {
 
-TableChoice ChooseTableId(const IncidentFrame& frame) {
-    double theta = std::acos(frame.n) * DegreesPerRadian;
+IncidentCell ClassifyIncidence(double l, double m, double n) {
+    IncidentCell cell{};
+    cell.signs = {1.0, 1.0};
+    double theta = std::acos(n) * DegreesPerRadian;
     double phi = 0.0;
-    QuadrantSigns signs{1.0, 1.0};
     if (theta < NormalIncidenceThresholdDegrees) {
         theta = 0.0;
     } else {
         // Fold the azimuth into the first quadrant; the signs undo the fold later.
-        if (frame.l < 0) signs.sL = -1.0;
-        if (frame.m < 0) signs.sM = -1.0;
-        phi = std::atan2(signs.sM * frame.m, signs.sL * frame.l) * DegreesPerRadian;
+        if (l < 0) cell.signs.sL = -1.0;
+        if (m < 0) cell.signs.sM = -1.0;
+        phi = std::atan2(cell.signs.sM * m, cell.signs.sL * l) * DegreesPerRadian;
     }
-
     const double polarBand = std::floor(theta / PolarBandWidthDegrees) + 1;
     const double azimuthBand = std::floor(phi / AzimuthBandWidthDegrees) + 1;
-    const double lowerId = 100 * polarBand + azimuthBand;
-
-    const double r1 = NonZeroDraw();
-    const double r2 = NonZeroDraw();
-    const double polarFraction = (theta - PolarBandWidthDegrees * (polarBand - 1)) * 0.2;
-    const double azimuthFraction =
+    cell.lowerId = 100 * polarBand + azimuthBand;
+    cell.polarFraction = (theta - PolarBandWidthDegrees * (polarBand - 1)) * 0.2;
+    cell.azimuthFraction =
         (phi - AzimuthBandWidthDegrees * (azimuthBand - 1)) / AzimuthBandWidthDegrees;
+    return cell;
+}
 
-    double chosenId = lowerId;
-    if (polarFraction > r1) chosenId += 100;
-    if (azimuthFraction > r2) chosenId += 1;
-
+int TableIdOnGrid(double candidateId) {
     // Beyond the 25-degree edge (polar band 6 and up) there is no table. A direction that
     // is not a unit vector can also land on no id of the grid (NaN, an azimuth band of 8
     // or more from signed zeros); it must never reach the store.
-    if (!(chosenId >= 101.0 && chosenId <= MaxTableId)) return {false, 0, signs};
+    if (!(candidateId >= 101.0 && candidateId <= MaxTableId)) return 0;
     // Bands are whole numbers, so a finite candidate is one already: truncation is the
     // rounding to the nearest integer, without a call into the maths library.
-    const int tableId = static_cast<int>(chosenId);
-    if (!IsValidTableId(tableId)) return {false, 0, signs};
+    const int tableId = static_cast<int>(candidateId);
+    return IsValidTableId(tableId) ? tableId : 0;
+}
 
+TableChoice ChooseTableId(const IncidentFrame& frame) {
+    const IncidentCell cell = ClassifyIncidence(frame.l, frame.m, frame.n);
+    const double r1 = NonZeroDraw();
+    const double r2 = NonZeroDraw();
+    double chosenId = cell.lowerId;
+    if (cell.polarFraction > r1) chosenId += 100;
+    if (cell.azimuthFraction > r2) chosenId += 1;
+
+    const int tableId = TableIdOnGrid(chosenId);
+    if (tableId == 0) return {false, 0, cell.signs};
     PointAtTable(tableId);
-    return {true, tableId, signs};
+    return {true, tableId, cell.signs};
 }
 
 }  // namespace tabscatter

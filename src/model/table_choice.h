@@ -20,6 +20,19 @@ struct TableChoice {
 // Incidence closer to the z axis than this counts as normal: table 101, no mirroring.
 inline constexpr double NormalIncidenceThresholdDegrees = 0.001;
 
+// Where an incident direction lies on the grid of tables: the id of the grid node below
+// it (in floating point: NaN or off the grid for directions that are no unit vector), the
+// fractions of the way to the next polar and azimuth nodes, and the quadrant fold.
+struct IncidentCell {
+    double lowerId;
+    double polarFraction, azimuthFraction;  // each from 0 up to, not including, 1
+    QuadrantSigns signs;
+};
+IncidentCell ClassifyIncidence(double l, double m, double n);
+
+// The table id of a candidate node, or 0 when the node lies on no table.
+int TableIdOnGrid(double candidateId);
+
 // Makes two draws (NonZeroDraw) in every case, then, when the choice is accepted,
 // makes the chosen table current (PointAtTable).
 TableChoice ChooseTableId(const IncidentFrame& frame);
