@@ -1,5 +1,7 @@
 #include "plot_drawing.h"
 
+#include "model/angles.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,7 +13,6 @@ namespace {
 constexpr double TickFontSize = 14.0;
 constexpr double TitleFontSize = 16.0;
 constexpr double TickLength = 6.0;
-constexpr double Pi = 3.14159265358979323846;
 
 }  // namespace
 

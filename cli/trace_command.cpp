@@ -1,5 +1,7 @@
 #include "trace_command.h"
 
+#include "model/angles.h"
+
 #include <cmath>
 
 #include "exit_codes.h"
@@ -36,7 +38,7 @@ TraceCounts ShapedCounts(const tools::Direction& incident, double maxAngleDegree
     counts.angles = MakeAngleHistogram(width * bins, bins);
     counts.fineAngles = MakeFineAngleHistogram();
     // A direction at angle a from the incident one lies within 2 sin(a/2) of it in (l, m).
-    const double reach = 2.0 * std::sin(0.5 * maxAngle * 3.14159265358979323846 / 180.0);
+    const double reach = 2.0 * std::sin(0.5 * maxAngle * RadiansPerDegree);
     counts.directions =
         MakeDirectionCosineHistogram(incident.l, incident.m, 1.03 * reach, DirectionBins);
     return counts;

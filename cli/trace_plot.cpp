@@ -1,5 +1,7 @@
 #include "trace_plot.h"
 
+#include "model/angles.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -102,7 +104,7 @@ void DrawDirectionPanel(cairo_t* cr, const DirectionCosineHistogram& histogram,
         DrawText(cr, labels[decade], keyLeft + keyWidth + 8, y, 14, 0.0, 0.5);
     }
     DrawText(cr, "rays per cell, relative to the densest (log scale)", keyLeft + keyWidth + 62,
-             area.top + area.height / 2, 16, 0.5, 0.0, -3.14159265358979323846 / 2);
+             area.top + area.height / 2, 16, 0.5, 0.0, -Pi / 2);
 }
 
 void DrawAnglePanel(cairo_t* cr, const AngleHistogram& histogram,
@@ -195,8 +197,8 @@ bool WriteTracePlot(const std::string& path, const TraceSetup& setup,
     cairo_set_source_rgb(cr, 0, 0, 0);
 
     const tools::Direction& d = setup.incident;
-    const double polar = std::acos(std::clamp(d.n, -1.0, 1.0)) * 180.0 / 3.14159265358979323846;
-    const double azimuth = std::atan2(d.m, d.l) * 180.0 / 3.14159265358979323846;
+    const tools::Incidence incidence = tools::IncidenceOf(d);
+    const double polar = incidence.polarDegrees, azimuth = incidence.azimuthDegrees;
     const std::uint64_t all = counts.accepted + counts.refused;
     char accepted[64];
     std::snprintf(accepted, sizeof accepted, "%.1f %% accepted",

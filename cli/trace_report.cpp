@@ -52,8 +52,8 @@ std::vector<PercentileComparison> ComparePercentiles(const TracePrediction& pred
 void PrintTraceReport(std::ostream& out, const TraceSetup& setup,
                       const TracePrediction& prediction, const TraceCounts& counts) {
     const tools::Direction& d = setup.incident;
-    const double polar = std::acos(std::clamp(d.n, -1.0, 1.0)) * 180.0 / 3.14159265358979323846;
-    const double azimuth = std::atan2(d.m, d.l) * 180.0 / 3.14159265358979323846;
+    const tools::Incidence incidence = tools::IncidenceOf(d);
+    const double polar = incidence.polarDegrees, azimuth = incidence.azimuthDegrees;
     out << "Traced " << WithThousands(setup.rays) << " rays through " << setup.pluginPath << "\n"
         << "  tables      " << setup.dataDirectory << "\n"
         << Format("  incidence   %.6g degrees from the z axis, azimuth %.6g degrees: "

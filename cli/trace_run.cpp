@@ -1,5 +1,7 @@
 #include "trace_run.h"
 
+#include "model/angles.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -65,8 +67,7 @@ double AngleBetweenDegrees(const tools::Direction& a, const tools::Direction& b)
     const double cy = a.n * b.l - a.l * b.n;
     const double cz = a.l * b.m - a.m * b.l;
     const double dot = a.l * b.l + a.m * b.m + a.n * b.n;
-    return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), dot) * 180.0 /
-           3.14159265358979323846;
+    return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), dot) * DegreesPerRadian;
 }
 
 bool RunTrace(const TraceSetup& setup, TraceCounts& counts, std::string& error) {

@@ -1,5 +1,7 @@
 #include "table_check.h"
 
+#include "model/angles.h"
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -9,7 +11,7 @@ namespace tabscatter::tools {
 
 namespace {
 
-constexpr double Degree = 3.14159265358979323846 / 180.0;
+constexpr double Degree = RadiansPerDegree;
 
 // Polar angles from 56 degrees on have no azimuth row.
 constexpr double PolarAngleLimit = AzimuthRowCount;

@@ -1,5 +1,7 @@
 #include "table_from_model.h"
 
+#include "model/angles.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -9,8 +11,7 @@ namespace tabscatter::tools {
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
-constexpr double Degree = Pi / 180.0;
+constexpr double Degree = RadiansPerDegree;
 
 // The azimuth is integrated over cells of half a degree, midpoint rule: the integrand is
 // smooth and periodic, and the rows' quantiles are wanted at whole degrees.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/angles.h"
 #include "model/random_draws.h"
 #include "model/table_choice.h"
 #include "tables/table_format.h"
@@ -10,8 +11,6 @@
 namespace tabscatter::tools {
 
 namespace {
-
-constexpr double Pi = 3.14159265358979323846;
 
 // The probability that a NonZeroDraw lies below `fraction`.
 double UpProbability(double fraction) {
@@ -24,13 +23,18 @@ double UpProbability(double fraction) {
 }  // namespace
 
 Direction DirectionAt(double polarDegrees, double azimuthDegrees) {
-    const double theta = polarDegrees * Pi / 180.0;
-    const double phi = azimuthDegrees * Pi / 180.0;
+    const double theta = polarDegrees * RadiansPerDegree;
+    const double phi = azimuthDegrees * RadiansPerDegree;
     return {std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)};
 }
 
 Incidence IncidenceOfTable(int id) {
     return {PolarBandWidthDegrees * (id / 100 - 1), AzimuthBandWidthDegrees * (id % 100 - 1)};
+}
+
+Incidence IncidenceOf(const Direction& d) {
+    return {std::acos(std::clamp(d.n, -1.0, 1.0)) * DegreesPerRadian,
+            std::atan2(d.m, d.l) * DegreesPerRadian};
 }
 
 TableShares TableSharesFor(const Direction& incident) {

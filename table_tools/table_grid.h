@@ -19,6 +19,9 @@ struct Incidence {
 };
 Incidence IncidenceOfTable(int id);
 
+// The polar angle from the z axis and the azimuth from the x axis of a direction, in degrees.
+Incidence IncidenceOf(const Direction& direction);
+
 // The plug-in draws one of the four tables around the incidence with bilinear weights;
 // a draw that lands beyond the 25-degree edge is refused.
 struct TableShare {

@@ -1,5 +1,7 @@
 #include "table_models.h"
 
+#include "model/angles.h"
+
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -8,7 +10,7 @@ namespace tabscatter::tools {
 
 namespace {
 
-constexpr double Degree = 3.14159265358979323846 / 180.0;
+constexpr double Degree = RadiansPerDegree;
 
 std::string Number(double value) {
     std::ostringstream text;
