@@ -4,17 +4,18 @@
 
 #include "model/angles.h"
 #include "model/random_draws.h"
+#include "model/whole_parts.h"
 
 namespace tabscatter {
 
 // Below the first percentile an analytic cap keeps the smallest angles smooth:
 // 1 - cos(theta) grows linearly with P.
 double PolarAngleAtPercent(const TableSelection& table, double percent) {
-    const double floorP = std::floor(percent);
+    const double floorP = FloorOf(percent);
     if (floorP == 0.0)
         return 2.0 * std::asin(std::sqrt(percent / 200.0 * table.smallAngleCoefficient)) /
                RadiansPerDegree;
-    const double ceilP = std::ceil(percent);
+    const double ceilP = CeilOf(percent);
     if (floorP == ceilP) return table.polarQuantiles[static_cast<int>(percent)];
     return (percent - floorP) * table.polarQuantiles[static_cast<int>(ceilP)] +
            (ceilP - percent) * table.polarQuantiles[static_cast<int>(floorP)];
@@ -41,8 +42,8 @@ bool NormalFacesAwayFromEveryDirection(const IncidentFrame& frame) {
 
 // Azimuth in radians at the cumulative fraction D/360 of a row, 0 < D <= 360.
 double AzimuthAtDegree(const float* row, double degree) {
-    const double floorD = std::floor(degree);
-    const double ceilD = std::ceil(degree);
+    const double floorD = FloorOf(degree);
+    const double ceilD = CeilOf(degree);
     if (floorD == ceilD) return row[static_cast<int>(degree)] * RadiansPerDegree;
     const double lower = row[static_cast<int>(floorD)];
     const double upper = row[static_cast<int>(ceilD)];

@@ -4,6 +4,7 @@
 
 #include "model/angles.h"
 #include "model/random_draws.h"
+#include "model/whole_parts.h"
 #include "tables/table_format.h"
 #include "tables/table_selection.h"
 
@@ -22,8 +23,8 @@ IncidentCell ClassifyIncidence(double l, double m, double n) {
         if (m < 0) cell.signs.sM = -1.0;
         phi = std::atan2(cell.signs.sM * m, cell.signs.sL * l) * DegreesPerRadian;
     }
-    const double polarBand = std::floor(theta / PolarBandWidthDegrees) + 1;
-    const double azimuthBand = std::floor(phi / AzimuthBandWidthDegrees) + 1;
+    const double polarBand = FloorOf(theta / PolarBandWidthDegrees) + 1;
+    const double azimuthBand = FloorOf(phi / AzimuthBandWidthDegrees) + 1;
     cell.lowerId = 100 * polarBand + azimuthBand;
     cell.polarFraction = (theta - PolarBandWidthDegrees * (polarBand - 1)) * 0.2;
     cell.azimuthFraction =
@@ -46,9 +47,11 @@ TableChoice ChooseTableId(const IncidentFrame& frame) {
     const IncidentCell cell = ClassifyIncidence(frame.l, frame.m, frame.n);
     const double r1 = NonZeroDraw();
     const double r2 = NonZeroDraw();
-    double chosenId = cell.lowerId;
-    if (cell.polarFraction > r1) chosenId += 100;
-    if (cell.azimuthFraction > r2) chosenId += 1;
+    // Steps of 0 or 1 rather than branches: between grid nodes both comparisons go either
+    // way at random, and a mispredicted branch costs more than the additions. Adding a
+    // zero leaves the id as it is (it is never -0).
+    const double chosenId = cell.lowerId + 100.0 * static_cast<int>(cell.polarFraction > r1) +
+                            static_cast<int>(cell.azimuthFraction > r2);
 
     const int tableId = TableIdOnGrid(chosenId);
     if (tableId == 0) return {false, 0, cell.signs};
