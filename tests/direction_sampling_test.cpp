@@ -52,7 +52,7 @@ TEST(Angles, ConstantsAreTheValuesACallWouldCompute) {
     EXPECT_EQ(CapLimit, std::sin(55 * (4.0 * std::atan(1.0) / 180.0)));
 }
 
-TEST(SampleScatterDirection, NormalFacingAwayFromEveryDirectionIsRefusedWithoutDrawing) {
+TEST(SampleScatterDirection, NormalFacingAwayFromEveryDirectionIsRefusedAfterOneAttempt) {
     const tools::ScatterTable table = TableWithPolarQuantiles(LinearPolarQuantiles(40.0));
     const TableSelection selection{
         101, table.smallAngleCoefficient, table.polarQuantiles.data(),
@@ -68,12 +68,14 @@ TEST(SampleScatterDirection, NormalFacingAwayFromEveryDirectionIsRefusedWithoutD
         ray.l *= c.length, ray.m *= c.length, ray.n *= c.length;
         const IncidentFrame frame = MakeIncidentFrame(ray.l, ray.m, ray.n, 0.0, 0.0, c.nz);
         SeedDraws(77.0);
-        const double firstDraw = UniformDraw();
+        UniformDraw();
+        UniformDraw();
+        const double drawAfterOneAttempt = UniformDraw();
         SeedDraws(77.0);
         const ScatteredDirection out = SampleScatterDirection(frame, {1.0, 1.0}, selection);
         EXPECT_EQ(out.accepted, c.served) << c.thetaDegrees << " " << c.nz;
-        // A refusal this clear makes no attempt: the generator stands where it was seeded.
-        if (!c.served) EXPECT_EQ(UniformDraw(), firstDraw);
+        // A refusal this clear stops at the first rejected attempt: its two draws, no more.
+        if (!c.served) EXPECT_EQ(UniformDraw(), drawAfterOneAttempt);
     }
 }
 

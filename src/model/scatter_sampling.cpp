@@ -54,11 +54,8 @@ double AzimuthAtDegree(const float* row, double degree) {
 
 ScatteredDirection SampleScatterDirection(const IncidentFrame& frame, QuadrantSigns signs,
                                           const TableSelection& table) {
-    // Refused at once rather than after every attempt has failed: a host whose normals point
-    // the other way would otherwise pay thousands of attempts for each of its rays.
-    if (NormalFacesAwayFromEveryDirection(frame)) return {false, 0.0, 0.0, 0.0};
-
     int retries = 0;
+    bool normalJudged = false;
     for (int attempt = 0; attempt < MaxSamplingAttempts; ++attempt) {
         // Every failure below but the off-sphere retry restarts: fresh draws and a fresh
         // retry count.
@@ -106,7 +103,16 @@ ScatteredDirection SampleScatterDirection(const IncidentFrame& frame, QuadrantSi
         retries = 0;
 
         const double h = (mOut * frame.ny + lOut * frame.nx) + nOut * frame.nz;
-        if (h < 0.0) continue;
+        if (h < 0.0) {
+            // Refused at the first rejection rather than after every attempt has failed: a
+            // host whose normals point the other way would otherwise pay thousands of
+            // attempts for each of its rays. Judged only then, so that a call accepted at
+            // its first attempt never pays for the judgement.
+            if (!normalJudged && NormalFacesAwayFromEveryDirection(frame))
+                return {false, 0.0, 0.0, 0.0};
+            normalJudged = true;
+            continue;
+        }
         // A direction that is not finite (from an incident direction that is not) would
         // pass the normal test as a NaN; it is no answer to give a host.
         if (!std::isfinite(lOut) || !std::isfinite(mOut) || !std::isfinite(nOut))
