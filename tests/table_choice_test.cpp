@@ -5,6 +5,8 @@
 #include <limits>
 #include <map>
 
+#include "model/angles.h"
+#include "model/table_choice.h"
 #include "plugin_fixture.h"
 
 namespace tabscatter::testing {
@@ -139,6 +141,17 @@ TEST_F(TableChoiceTest, MirroredIncidenceGivesTheMirroredDirectionBitForBit) {
             }
         }
     }
+}
+
+// Near the axis the classification skips acos; every cosine it skips for must be one whose
+// angle lies below the threshold, and the first cosines it computes must stay near it.
+TEST(SurelyNormalCosine, EveryCosineFromItToOneIsBelowTheNormalThreshold) {
+    int skipped = 0;
+    for (double n = SurelyNormalCosine; n <= 1.0; n = std::nextafter(n, 2.0), ++skipped)
+        ASSERT_LT(std::acos(n) * DegreesPerRadian, NormalIncidenceThresholdDegrees) << n;
+    EXPECT_GT(skipped, 1000000);
+    const double below = std::nextafter(SurelyNormalCosine, 0.0);
+    EXPECT_GT(std::acos(below) * DegreesPerRadian, 0.0009);
 }
 
 TEST_F(TableChoiceTest, DirectionsThatAreNoUnitVectorAreRefused) {

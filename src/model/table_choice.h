@@ -20,6 +20,10 @@ struct TableChoice {
 // Incidence closer to the z axis than this counts as normal: table 101, no mirroring.
 inline constexpr double NormalIncidenceThresholdDegrees = 0.001;
 
+// cos(0.0009 degrees). An incident cosine from here up to 1 lies surely below the threshold,
+// some 260,000 doubles away from it: such a ray is normal without computing its angle.
+inline constexpr double SurelyNormalCosine = 0.9999999998766299;
+
 // Where an incident direction lies on the grid of tables: the id of the grid node below
 // it (in floating point: NaN or off the grid for directions that are no unit vector), the
 // fractions of the way to the next polar and azimuth nodes, and the quadrant fold.
