@@ -11,29 +11,16 @@ namespace {
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// The rounding the sampling relies on must be the library's own, bit for bit, for every
+// The rounding the table choice relies on must be the library's own, bit for bit, for every
 // value it can meet: its fast range, both of that range's edges and everything beyond.
-TEST(WholeParts, FloorAndCeilAreTheLibrarysBitForBit) {
+TEST(WholeParts, FloorIsTheLibrarysBitForBit) {
     constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
     constexpr double Inf = std::numeric_limits<double>::infinity();
     const double values[] = {0.0,  -0.0,  1e-300, 0.5,  1.0,          1.0000000000000002,
                              99.99999999999999,   100.0, 359.99999999999994, 360.0,
                              2147483647.5, 2147483648.0, 2147483648.5, 1e300, -1e-300, -0.5,
                              -1.0, -12.000000000000002, -180.0, NaN,   Inf,   -Inf};
-    for (double x : values) {
-        EXPECT_TRUE(SameBits(FloorOf(x), std::floor(x))) << x;
-        EXPECT_TRUE(SameBits(CeilOf(x), std::ceil(x))) << x;
-    }
-}
-
-TEST(WholeParts, EveryPercentAndDegreeOfTheDrawsRoundsAsTheLibrary) {
-    for (int k = 1; k <= 32767; ++k) {
-        const double draw = k / 32767.0;
-        for (double x : {draw * 100.0, draw * 360.0}) {
-            ASSERT_TRUE(SameBits(FloorOf(x), std::floor(x))) << x;
-            ASSERT_TRUE(SameBits(CeilOf(x), std::ceil(x))) << x;
-        }
-    }
+    for (double x : values) EXPECT_TRUE(SameBits(FloorOf(x), std::floor(x))) << x;
 }
 
 }  // namespace

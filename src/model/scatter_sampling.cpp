@@ -4,21 +4,22 @@
 
 #include "model/angles.h"
 #include "model/random_draws.h"
-#include "model/whole_parts.h"
 
 namespace tabscatter {
 
 // Below the first percentile an analytic cap keeps the smallest angles smooth:
-// 1 - cos(theta) grows linearly with P.
+// 1 - cos(theta) grows linearly with P. For 0 < P <= 100 the conversion to an integer is
+// the floor.
 double PolarAngleAtPercent(const TableSelection& table, double percent) {
-    const double floorP = FloorOf(percent);
-    if (floorP == 0.0)
+    const int lower = static_cast<int>(percent);
+    if (lower == 0)
         return 2.0 * std::asin(std::sqrt(percent / 200.0 * table.smallAngleCoefficient)) /
                RadiansPerDegree;
-    const double ceilP = CeilOf(percent);
-    if (floorP == ceilP) return table.polarQuantiles[static_cast<int>(percent)];
-    return (percent - floorP) * table.polarQuantiles[static_cast<int>(ceilP)] +
-           (ceilP - percent) * table.polarQuantiles[static_cast<int>(floorP)];
+    if (lower == percent) return table.polarQuantiles[lower];
+    const double floorP = lower;
+    const double ceilP = floorP + 1.0;
+    return (percent - floorP) * table.polarQuantiles[lower + 1] +
+           (ceilP - percent) * table.polarQuantiles[lower];
 }
 
 namespace {
@@ -42,12 +43,13 @@ bool NormalFacesAwayFromEveryDirection(const IncidentFrame& frame) {
 
 // Azimuth in radians at the cumulative fraction D/360 of a row, 0 < D <= 360.
 double AzimuthAtDegree(const float* row, double degree) {
-    const double floorD = FloorOf(degree);
-    const double ceilD = CeilOf(degree);
-    if (floorD == ceilD) return row[static_cast<int>(degree)] * RadiansPerDegree;
-    const double lower = row[static_cast<int>(floorD)];
-    const double upper = row[static_cast<int>(ceilD)];
-    return (lower * (ceilD - degree) + upper * (degree - floorD)) * RadiansPerDegree;
+    const int lower = static_cast<int>(degree);
+    if (lower == degree) return row[lower] * RadiansPerDegree;
+    const double floorD = lower;
+    const double ceilD = floorD + 1.0;
+    const double below = row[lower];
+    const double above = row[lower + 1];
+    return (below * (ceilD - degree) + above * (degree - floorD)) * RadiansPerDegree;
 }
 
 }  // namespace
@@ -115,8 +117,8 @@ ScatteredDirection SampleScatterDirection(const IncidentFrame& frame, QuadrantSi
         }
         // A direction that is not finite (from an incident direction that is not) would
         // pass the normal test as a NaN; it is no answer to give a host.
-        if (!std::isfinite(lOut) || !std::isfinite(mOut) || !std::isfinite(nOut))
-            return {false, 0.0, 0.0, 0.0};
+        // (Zero times a finite value is zero; times an infinity or a NaN it is a NaN.)
+        if (!(lOut * 0.0 + mOut * 0.0 + nOut * 0.0 == 0.0)) return {false, 0.0, 0.0, 0.0};
         return {true, lOut, mOut, nOut};
     }
     return {false, 0.0, 0.0, 0.0};
