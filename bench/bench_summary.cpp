@@ -63,6 +63,8 @@ bool PrintSummary(const SummaryReporter& reporter, std::FILE* out) {
     // Calls against the floor of their libm calls.
     const Figure* floor = Find(figures, "LibmFloor");
     if (floor) rows.push_back({"libm floor of one call", Format("%.1f ns", floor->seconds * 1e9), "", "", ""});
+    // Not a target: the same libm calls in the order a call must wait for them.
+    const Figure* chain = Find(figures, "LibmChain");
     const struct {
         const char* name;
         const char* measure;
@@ -86,8 +88,12 @@ bool PrintSummary(const SummaryReporter& reporter, std::FILE* out) {
             else
                 row.ratio = Format("%.2f", ratio);
         }
+        if (chain) row.ratio += Format(" (%.2f x chained)", figure->seconds / chain->seconds);
         rows.push_back(row);
     }
+    if (chain)
+        rows.push_back({"libm calls of one call, chained as a call must wait for them (not a target)",
+                        Format("%.1f ns", chain->seconds * 1e9), "", "", ""});
 
     // Threads against N times one thread, in order of the thread count. The CPU time per
     // call tells the plug-in's own scaling (it grows when threads share written memory)

@@ -103,5 +103,30 @@ void LibmFloor(benchmark::State& state) {
 }
 BENCHMARK(LibmFloor);
 
+// The same libm calls, each made only once the results it waits for in a scatter call are
+// there: the incident angles decide the table, the table gives the scattered angles, and
+// those give the last square root. Adding zero times a result ties one call to the next
+// without changing its argument. Iterations stay independent, as calls are. This is the
+// latency of the libm calls of one call, where the floor above is their throughput.
+void LibmChain(benchmark::State& state) {
+    const std::vector<LibmArguments> arguments = DrawLibmArguments();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const LibmArguments& a = arguments[i % SeedCount];
+        const double frame = std::sqrt(a.frameSquare);
+        const double incident = std::acos(a.incidentN) + std::atan2(a.incidentM, a.incidentL);
+        const double afterTable = 0.0 * incident;
+        double polar = a.polar + afterTable;
+        if (i % 100 == 0) polar += 0.0 * std::asin(a.smallAngle + afterTable);
+        const double sinPolar = std::sin(polar);
+        const double sinAzimuth = std::sin(a.azimuth + afterTable);
+        const double cosAzimuth = std::cos(a.azimuth + afterTable);
+        const double z = std::sqrt(a.capSquare + 0.0 * (sinPolar + sinAzimuth + cosAzimuth));
+        benchmark::DoNotOptimize(z + frame);
+        ++i;
+    }
+}
+BENCHMARK(LibmChain);
+
 }  // namespace
 }  // namespace tabscatter::bench
