@@ -73,7 +73,7 @@ bool PrintSummary(const SummaryReporter& reporter, std::FILE* out) {
                  {"WorkedExample", "worked example (0.1, 0.05, 0.99373)", true},
                  {"RefusalBand", "22.5 degrees off the axis", false},
                  {"RefusedByNormal", "refused by the normal check", false},
-                 {"UpsideDownNormal", "normal upside down, refused after the table choice", false}};
+                 {"UpsideDownNormal", "normal upside down, refused after one attempt", false}};
     for (const auto& call : calls) {
         const Figure* figure = Find(figures, call.name);
         if (!figure) continue;
