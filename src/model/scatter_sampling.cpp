@@ -82,10 +82,10 @@ ScatteredDirection SampleScatterDirection(const IncidentFrame& frame, QuadrantSi
         // Tables stop at the row of 55 degrees; wider angles share its azimuths.
         const int row = polarDegrees >= AzimuthRowCount ? AzimuthRowCount - 1
                                                         : static_cast<int>(polarDegrees);
+        const double s = std::sin(polarDegrees * RadiansPerDegree);
         const double phi = AzimuthAtDegree(table.azimuthQuantiles[row], azimuthDegree);
 
         // Local direction about the z axis, mirrored into the incident quadrant.
-        const double s = std::sin(polarDegrees * RadiansPerDegree);
         const double x = -(std::cos(phi) * (s * signs.sL));
         const double y = std::sin(phi) * (s * signs.sM);
         const double q = y * y + x * x;
