@@ -82,6 +82,7 @@ ScatteredDirection SampleScatterDirection(const IncidentFrame& frame, QuadrantSi
         // Tables stop at the row of 55 degrees; wider angles share its azimuths.
         const int row = polarDegrees >= AzimuthRowCount ? AzimuthRowCount - 1
                                                         : static_cast<int>(polarDegrees);
+        // The sine first: it needs nothing from the lookup and runs while the row loads.
         const double s = std::sin(polarDegrees * RadiansPerDegree);
         const double phi = AzimuthAtDegree(table.azimuthQuantiles[row], azimuthDegree);
 
