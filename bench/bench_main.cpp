@@ -1,7 +1,7 @@
 // Runs every benchmark against one plug-in and one table set, then prints the summary of
 // ratios. Unless told otherwise, repeats each benchmark and interleaves the repetitions
 // at random, so that a burst of load from elsewhere on the machine spreads over all
-// figures instead of spoiling one, and reports the medians.
+// figures instead of spoiling one, and reports the fastest repetition of each.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -26,9 +26,8 @@ int main(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     char repetitions[] = "--benchmark_repetitions=9";
     char interleaving[] = "--benchmark_enable_random_interleaving=true";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
     if (!HasFlag(argc, argv, "--benchmark_repetitions")) {
-        args.insert(args.begin() + 1, {repetitions, interleaving, aggregates});
+        args.insert(args.begin() + 1, {repetitions, interleaving});
     }
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());

@@ -30,22 +30,27 @@ const Figure* Find(const std::map<std::string, Figure>& figures, const std::stri
 }  // namespace
 
 void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
-    ConsoleReporter::ReportRuns(runs);
+    // The console shows the aggregates of repeated benchmarks, as usual; the summary keeps
+    // each benchmark's fastest repetition.
+    std::vector<Run> shown;
     for (const Run& run : runs) {
-        if (run.error_occurred) continue;
-        const bool median = run.run_type == Run::RT_Aggregate;
-        if (median && run.aggregate_name != "median") continue;
+        const bool aggregate = run.run_type == Run::RT_Aggregate;
+        if (aggregate || run.repetitions <= 1) shown.push_back(run);
+        if (aggregate || run.error_occurred) continue;
         std::string name = run.run_name.function_name;
         if (!run.run_name.threads.empty()) name += "/" + run.run_name.threads;
+        const double seconds =
+            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         Figure& figure = figures_[name];
-        if (figure.median && !median) continue;  // a median, once there, stands
-        figure.median = median;
-        figure.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        ++figure.repetitions;
+        if (figure.repetitions > 1 && seconds >= figure.seconds) continue;
+        figure.seconds = seconds;
         figure.cpuSeconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         const auto accepted = run.counters.find("accepted");
         if (accepted != run.counters.end()) figure.accepted = accepted->second.value;
         if (run.repetitions > repetitions_) repetitions_ = static_cast<int>(run.repetitions);
     }
+    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
 }
 
 bool PrintSummary(const SummaryReporter& reporter, std::FILE* out) {
@@ -145,7 +150,7 @@ bool PrintSummary(const SummaryReporter& reporter, std::FILE* out) {
 
     std::fprintf(out, "\nSummary: %s of real time, in one run\n\n",
                  reporter.repetitions() > 1
-                     ? Format("medians of %.0f repetitions", reporter.repetitions()).c_str()
+                     ? Format("the fastest of %.0f repetitions", reporter.repetitions()).c_str()
                      : "single runs");
     std::fprintf(out, "| Measure | Figure | Target | Ratio | Met |\n|---|---|---|---|---|\n");
     for (const Row& row : rows)

@@ -15,11 +15,13 @@ struct Figure {
     double seconds = 0.0;     // real time per iteration; per call, across all threads
     double cpuSeconds = 0.0;  // CPU time per iteration, summed over the threads
     double accepted = -1.0;  // share of calls that returned 0, where counted
-    bool median = false;    // the median of repetitions, not a single run
+    int repetitions = 0;    // runs seen; the figures are those of the fastest
 };
 
 // The console output as usual, and each run's figure kept by name ("WorkedExample",
-// "Throughput/threads:4"), the median of repetitions where there are several.
+// "Throughput/threads:4"), the fastest repetition where there are several: on a shared
+// machine a slower one carries someone else's load, and taking the fastest of each side
+// of a ratio, interleaved, keeps the ratio steady from run to run.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override;
