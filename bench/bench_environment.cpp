@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "model/angles.h"
 #include "ray_seeds.h"
 
 namespace tabscatter::bench {
@@ -13,15 +14,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double Degree = 3.14159265358979323846 / 180.0;
+constexpr double Degree = RadiansPerDegree;
 
 BenchEnvironment environment;
 
 standin::Ray IncidentAt(double thetaDegrees, double phiDegrees) {
-    standin::Ray ray;
-    ray.l = std::sin(thetaDegrees * Degree) * std::cos(phiDegrees * Degree);
-    ray.m = std::sin(thetaDegrees * Degree) * std::sin(phiDegrees * Degree);
-    ray.n = std::cos(thetaDegrees * Degree);
+    standin::Ray ray = standin::IncidentRay(thetaDegrees, phiDegrees);
     ray.transmission = 0.9;
     return ray;
 }

@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "bench_environment.h"
+#include "model/angles.h"
 #include "ray_seeds.h"
 
 namespace tabscatter::bench {
 namespace {
 
-constexpr double Degree = 3.14159265358979323846 / 180.0;
+constexpr double Degree = RadiansPerDegree;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Infinity = std::numeric_limits<double>::infinity();
 

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "bench_environment.h"
+#include "model/angles.h"
 #include "ray_seeds.h"
 
 namespace tabscatter::bench {
 namespace {
 
-constexpr double Degree = 3.14159265358979323846 / 180.0;
+constexpr double Degree = RadiansPerDegree;
 
 void ScatterCalls(benchmark::State& state, const standin::Ray& ray) {
     const BenchEnvironment& env = Environment();

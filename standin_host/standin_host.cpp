@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "host/ray_data.h"
+#include "model/angles.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -22,6 +24,17 @@
 namespace tabscatter::standin {
 
 namespace fs = std::filesystem;
+
+Ray IncidentRay(double polarDegrees, double azimuthDegrees, double seed) {
+    const double theta = polarDegrees * RadiansPerDegree;
+    const double phi = azimuthDegrees * RadiansPerDegree;
+    Ray ray;
+    ray.l = std::sin(theta) * std::cos(phi);
+    ray.m = std::sin(theta) * std::sin(phi);
+    ray.n = std::cos(theta);
+    ray.seed = seed;
+    return ray;
+}
 
 namespace {
 

@@ -42,6 +42,9 @@ struct Ray {
     double transmission = 1.0;  // user parameter 1
 };
 
+// A ray polarDegrees off the z axis at azimuthDegrees, normal along z.
+Ray IncidentRay(double polarDegrees, double azimuthDegrees, double seed = 0.0);
+
 inline constexpr std::size_t RayDataElements = 300;
 inline constexpr std::size_t DataDirectoryBytes = 400;
 

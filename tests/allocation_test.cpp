@@ -101,7 +101,7 @@ private:
 std::vector<Ray> CallsOfEveryKind(int count) {
     std::vector<Ray> rays;
     for (int i = 0; i < count; ++i) {
-        Ray ray = IncidentAt(0.5 * (i % 61), 7.0 * (i % 53), standin::RaySeed(5, i));
+        Ray ray = standin::IncidentRay(0.5 * (i % 61), 7.0 * (i % 53), standin::RaySeed(5, i));
         if (i % 13 == 0) ray.nz = 0.5;
         if (i % 29 == 0) ray.n = NaN;
         if (i % 97 == 0) ray.nz = -1.0;
@@ -136,7 +136,7 @@ TEST_F(AllocationTest, NoCallAfterTheLoadAllocates) {
     // The loading call opens files, and the C library allocates for them: proof that the
     // counter sees what the plug-in allocates.
     AllocationCount load;
-    ASSERT_EQ(standin::Scatter(plugin, IncidentAt(0.0, 0.0, 1.0), tables.path()).status, 0);
+    ASSERT_EQ(standin::Scatter(plugin, standin::IncidentRay(0.0, 0.0, 1.0), tables.path()).status, 0);
     EXPECT_GT(load.Stop(), 0) << "the counter missed the loading call's file buffers";
 
     AllocationCount calls;
@@ -148,7 +148,7 @@ TEST_F(AllocationTest, NoCallAfterTheLoadAllocates) {
 }
 
 TEST_F(AllocationTest, NoCallOnOtherThreadsAllocatesNotEvenTheFirst) {
-    ASSERT_EQ(standin::Scatter(plugin, IncidentAt(0.0, 0.0, 1.0), tables.path()).status, 0);
+    ASSERT_EQ(standin::Scatter(plugin, standin::IncidentRay(0.0, 0.0, 1.0), tables.path()).status, 0);
     const std::vector<Ray> rays = CallsOfEveryKind(2000);
 
     // Each thread counts from before its first call into the plug-in: the per-thread state

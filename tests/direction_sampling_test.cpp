@@ -64,7 +64,7 @@ TEST(SampleScatterDirection, NormalFacingAwayFromEveryDirectionIsRefusedAfterOne
     } cases[] = {{0.0, 1.0, true, 1.0},   {24.9, 1.0, true, 1.0},        {0.0, -1.0, false, 1.0},
                  {24.9, -1.0, false, 1.0}, {6.4, -1.0, false, 0.9999996}};  // five-digit cosines
     for (const auto& c : cases) {
-        standin::Ray ray = IncidentAt(c.thetaDegrees, 30.0);
+        standin::Ray ray = standin::IncidentRay(c.thetaDegrees, 30.0);
         ray.l *= c.length, ray.m *= c.length, ray.n *= c.length;
         const IncidentFrame frame = MakeIncidentFrame(ray.l, ray.m, ray.n, 0.0, 0.0, c.nz);
         SeedDraws(77.0);
@@ -132,7 +132,7 @@ TEST_F(DirectionSamplingTest, PolarAnglesFollowThePolarQuantiles) {
     // Bin i + 1 holds percents from i to i + 1; the 100th percentile closes the last bin.
     const std::vector<double> probability =
         DrawBinProbabilities(100.0, 100, [](double p) { return std::min(static_cast<int>(p), 99); });
-    for (const Ray& incident : {Ray{}, IncidentAt(12.0, 40.0), IncidentAt(7.0, 250.0)}) {
+    for (const Ray& incident : {Ray{}, standin::IncidentRay(12.0, 40.0), standin::IncidentRay(7.0, 250.0)}) {
         std::vector<int> observed(100, 0);
         std::vector<double> smallAngleFractions;
         for (int i = 0; i < 200000; ++i) {
@@ -219,7 +219,7 @@ TEST_F(DirectionSamplingTest, TablesThatCannotServeRefuseEveryRay) {
         table.smallAngleCoefficient = -1.0;  // no small angles either
         UseTable(table);
         for (int i = 0; i < 20; ++i) {
-            const Ray ray = IncidentAt(5.0, 5.0);
+            const Ray ray = standin::IncidentRay(5.0, 5.0);
             const auto out = Scatter(ray, standin::RaySeed(29, i));
             EXPECT_EQ(out.status, -1) << c.name;
             EXPECT_EQ(std::make_tuple(out.l, out.m, out.n), std::make_tuple(ray.l, ray.m, ray.n)) << c.name;

@@ -78,7 +78,7 @@ TEST_F(EntryPointsTest, NormalMustLieAlongTheZAxisEitherWayUp) {
         {0, 0, 0.99999989, -1}, {1, 0, 0, -1},     {0, 0, -0.999, -1},
     };
     for (const auto& c : cases) {
-        Ray ray = IncidentAt(3.0, 40.0, 99.0);
+        Ray ray = standin::IncidentRay(3.0, 40.0, 99.0);
         ray.nx = c.nx, ray.ny = c.ny, ray.nz = c.nz;
         const auto out = standin::Scatter(plugin, ray, tables.path());
         EXPECT_EQ(out.status, c.status) << c.nx << " " << c.ny << " " << c.nz;
@@ -101,7 +101,7 @@ TEST_F(EntryPointsTest, TablesLoadInTheFirstCallThatPassesTheNormalCheck) {
     tilted.nz = 0.5;
     EXPECT_EQ(standin::Scatter(plugin, tilted, "").status, -1);
 
-    const Ray ray = IncidentAt(7.0, 20.0, 5.0);
+    const Ray ray = standin::IncidentRay(7.0, 20.0, 5.0);
     const auto first = standin::Scatter(plugin, ray, tables.path());
     ASSERT_EQ(first.status, 0);
 
@@ -118,7 +118,7 @@ TEST_F(EntryPointsTest, FailedLoadRefusesAndIsTriedAgain) {
     TempDir incomplete;
     WriteTableSetOrFail(incomplete.path(), TaggedTable);
     fs::remove(tools::TableFilePath(incomplete.path(), 305));
-    const Ray ray = IncidentAt(2.0, 10.0, 8.0);
+    const Ray ray = standin::IncidentRay(2.0, 10.0, 8.0);
     EXPECT_EQ(standin::Scatter(plugin, ray, incomplete.path()).status, -1);
     EXPECT_EQ(standin::Scatter(plugin, ray, incomplete.path()).status, -1);
 
@@ -132,7 +132,7 @@ TEST_F(EntryPointsTest, ShortTableFileFailsTheWholeLoad) {
     TempDir shortSet;
     WriteTableSetOrFail(shortSet.path(), TaggedTable);
     fs::resize_file(tools::TableFilePath(shortSet.path(), 507), TableFileSize - 1);
-    const Ray ray = IncidentAt(0.0, 0.0, 8.0);  // served by table 101 alone
+    const Ray ray = standin::IncidentRay(0.0, 0.0, 8.0);  // served by table 101 alone
     EXPECT_EQ(standin::Scatter(plugin, ray, shortSet.path()).status, -1);
     // The good set still loads afterwards: nothing of the short one lingers.
     const auto out = standin::Scatter(plugin, ray, tables.path());
@@ -160,20 +160,20 @@ TEST_F(EntryPointsTest, SeedValuesThatFormTheSameSeedGiveTheSameDirection) {
     const std::pair<double, double> sameSeed[] = {
         {7.9, 7.2}, {-7.9, 4294967289.0}, {4294967296.0 + 5.0, 5.0}, {NaN, 0.0}, {-0.5, 0.7}};
     for (const auto& [a, b] : sameSeed) {
-        const auto first = standin::Scatter(plugin, IncidentAt(12.0, 33.0, a), tables.path());
-        const auto second = standin::Scatter(plugin, IncidentAt(12.0, 33.0, b), tables.path());
+        const auto first = standin::Scatter(plugin, standin::IncidentRay(12.0, 33.0, a), tables.path());
+        const auto second = standin::Scatter(plugin, standin::IncidentRay(12.0, 33.0, b), tables.path());
         ASSERT_EQ(first.status, 0);
         EXPECT_EQ(std::make_tuple(first.l, first.m, first.n), std::make_tuple(second.l, second.m, second.n)) << a;
     }
-    const auto seven = standin::Scatter(plugin, IncidentAt(12.0, 33.0, 7.0), tables.path());
-    const auto eight = standin::Scatter(plugin, IncidentAt(12.0, 33.0, 8.0), tables.path());
+    const auto seven = standin::Scatter(plugin, standin::IncidentRay(12.0, 33.0, 7.0), tables.path());
+    const auto eight = standin::Scatter(plugin, standin::IncidentRay(12.0, 33.0, 8.0), tables.path());
     EXPECT_NE(std::make_tuple(seven.l, seven.m, seven.n), std::make_tuple(eight.l, eight.m, eight.n));
 }
 
 TEST_F(EntryPointsTest, CallDependsOnItsInputsAndSeedAlone) {
-    const Ray ray = IncidentAt(14.0, 70.0, standin::RaySeed(1, 1));
+    const Ray ray = standin::IncidentRay(14.0, 70.0, standin::RaySeed(1, 1));
     const auto before = standin::Scatter(plugin, ray, tables.path());
-    for (int i = 0; i < 100; ++i) standin::Scatter(plugin, IncidentAt(21.0, 5.0 * i, standin::RaySeed(2, i)), tables.path());
+    for (int i = 0; i < 100; ++i) standin::Scatter(plugin, standin::IncidentRay(21.0, 5.0 * i, standin::RaySeed(2, i)), tables.path());
     const auto after = standin::Scatter(plugin, ray, tables.path());
     ASSERT_EQ(before.status, 0);
     EXPECT_EQ(std::make_tuple(before.l, before.m, before.n), std::make_tuple(after.l, after.m, after.n));

@@ -107,15 +107,6 @@ LocalAngles LocalAnglesOf(const standin::Ray& in, const standin::ScatterResult& 
     return {std::atan2(std::hypot(x, y), z) / Degree, azimuth};
 }
 
-standin::Ray IncidentAt(double thetaDegrees, double phiDegrees, double seed) {
-    standin::Ray ray;
-    ray.l = std::sin(thetaDegrees * Degree) * std::cos(phiDegrees * Degree);
-    ray.m = std::sin(thetaDegrees * Degree) * std::sin(phiDegrees * Degree);
-    ray.n = std::cos(thetaDegrees * Degree);
-    ray.seed = seed;
-    return ray;
-}
-
 double ChiSquareUpperTail(double statistic, int dof) {
     return boost::math::cdf(boost::math::complement(boost::math::chi_squared(dof), statistic));
 }

@@ -66,9 +66,6 @@ struct LocalAngles {
 };
 LocalAngles LocalAnglesOf(const standin::Ray& incident, const standin::ScatterResult& out);
 
-// A unit incident direction at polar angle theta, azimuth phi (degrees).
-standin::Ray IncidentAt(double thetaDegrees, double phiDegrees, double seed = 0.0);
-
 // Upper tail probability of the chi-square distribution with `dof` degrees of freedom.
 double ChiSquareUpperTail(double statistic, int dof);
 

@@ -67,15 +67,15 @@ Ray Incident(double l, double m, double n) {
 TEST_F(TableChoiceTest, TablesServeInTheProportionsOfBilinearWeights) {
     const ChoiceCase cases[] = {
         {"worked example", Incident(0.1, 0.05, 0.99373)},
-        {"cell centre", IncidentAt(12.5, 37.5)},
+        {"cell centre", standin::IncidentRay(12.5, 37.5)},
         {"fold edge at 0 degrees", Incident(std::sin(8 * Degree), 0.0, std::cos(8 * Degree))},
         {"fold edge at 90 degrees", Incident(-0.0, std::sin(8 * Degree), std::cos(8 * Degree))},
-        {"upper azimuth band", IncidentAt(3.0, 82.0)},
-        {"refusal band", IncidentAt(22.5, 50.0)},
-        {"third quadrant", IncidentAt(17.0, 200.0)},
-        {"near-normal, any quadrant", IncidentAt(0.0005, 225.0)},
-        {"on the 25-degree edge", IncidentAt(25.0, 10.0)},
-        {"grazing", IncidentAt(80.0, 10.0)},
+        {"upper azimuth band", standin::IncidentRay(3.0, 82.0)},
+        {"refusal band", standin::IncidentRay(22.5, 50.0)},
+        {"third quadrant", standin::IncidentRay(17.0, 200.0)},
+        {"near-normal, any quadrant", standin::IncidentRay(0.0005, 225.0)},
+        {"on the 25-degree edge", standin::IncidentRay(25.0, 10.0)},
+        {"grazing", standin::IncidentRay(80.0, 10.0)},
     };
     constexpr int Rays = 40000;
     for (const auto& c : cases) {
@@ -116,7 +116,7 @@ TEST_F(TableChoiceTest, RefusalGrowsAcrossTheBandFrom20To25Degrees) {
     for (const auto& c : cases) {
         int refused = 0;
         for (int i = 0; i < Rays; ++i)
-            refused += standin::Scatter(plugin, IncidentAt(c.thetaDegrees, 33.0, standin::RaySeed(7, i)), tables.path())
+            refused += standin::Scatter(plugin, standin::IncidentRay(c.thetaDegrees, 33.0, standin::RaySeed(7, i)), tables.path())
                            .status == -1;
         const double sigma = std::sqrt(c.refusedFraction * (1 - c.refusedFraction) / Rays);
         EXPECT_NEAR(refused / double(Rays), c.refusedFraction, 5 * sigma + 1e-3) << c.thetaDegrees;
@@ -124,7 +124,7 @@ TEST_F(TableChoiceTest, RefusalGrowsAcrossTheBandFrom20To25Degrees) {
 }
 
 TEST_F(TableChoiceTest, MirroredIncidenceGivesTheMirroredDirectionBitForBit) {
-    for (const Ray& base : {IncidentAt(6.4, 26.6), IncidentAt(18.0, 80.0), IncidentAt(23.0, 3.0)}) {
+    for (const Ray& base : {standin::IncidentRay(6.4, 26.6), standin::IncidentRay(18.0, 80.0), standin::IncidentRay(23.0, 3.0)}) {
         for (int i = 0; i < 200; ++i) {
             Ray ray = base;
             ray.seed = standin::RaySeed(99, i);

@@ -38,7 +38,7 @@ std::vector<Ray> RaysOverTheGrid() {
     std::vector<Ray> rays;
     for (double theta : {0.0, 3.0, 7.5, 12.0, 17.0, 22.0, 30.0})
         for (double phi : {0.0, 40.0, 90.0, 135.0, 250.0})
-            rays.push_back(IncidentAt(theta, phi, standin::RaySeed(6, rays.size())));
+            rays.push_back(standin::IncidentRay(theta, phi, standin::RaySeed(6, rays.size())));
     return rays;
 }
 
@@ -93,7 +93,7 @@ void MendTableSet(const std::string& folder) {
 // the folder is mended, the next call loads it, every table whole.
 void ExpectRefusedUntilMended(const standin::Plugin& plugin, const std::string& folder,
                               const std::string& directory) {
-    const Ray ray = IncidentAt(0.0, 0.0, standin::RaySeed(6, 1));
+    const Ray ray = standin::IncidentRay(0.0, 0.0, standin::RaySeed(6, 1));
     for (int call = 0; call < 2; ++call) {
         const auto out = standin::Scatter(plugin, ray, directory);
         EXPECT_EQ(out.status, -1) << "call " << call;
@@ -164,31 +164,35 @@ standin::Plugin LoadFresh() {
     return plugin;
 }
 
-TEST(TableFaults, EachFaultIsRefusedWithoutLoadingUntilMended) {
+// Runs `check` once for each fault, each time on a sound table set and a fresh plug-in.
+template <typename Check>
+void ForEachFault(Check check) {
     for (const TableSetFault& fault : Faults) {
         SCOPED_TRACE(fault.name);
         TempDir tables;
         WriteTableSetOrFail(tables.path(), TaggedTable);
         standin::Plugin plugin = LoadFresh();
         ASSERT_TRUE(plugin.userScatterDefinition);
-        ExpectRefusedUntilMended(plugin, tables.path(), fault.spoil(tables.path()));
+        check(plugin, tables.path(), fault);
         standin::UnloadPlugin(plugin);
     }
 }
 
+TEST(TableFaults, EachFaultIsRefusedWithoutLoadingUntilMended) {
+    ForEachFault([](const standin::Plugin& plugin, const std::string& tables,
+                    const TableSetFault& fault) {
+        ExpectRefusedUntilMended(plugin, tables, fault.spoil(tables));
+    });
+}
+
 TEST(TableFaults, LoadedTablesOutliveEachFault) {
     const std::vector<Ray> rays = RaysOverTheGrid();
-    for (const TableSetFault& fault : Faults) {
-        SCOPED_TRACE(fault.name);
-        TempDir tables;
-        WriteTableSetOrFail(tables.path(), TaggedTable);
-        standin::Plugin plugin = LoadFresh();
-        ASSERT_TRUE(plugin.userScatterDefinition);
-        const std::vector<Outcome> before = ScatterAll(plugin, rays, tables.path());
+    ForEachFault([&](const standin::Plugin& plugin, const std::string& tables,
+                     const TableSetFault& fault) {
+        const std::vector<Outcome> before = ScatterAll(plugin, rays, tables);
         ASSERT_EQ(std::get<0>(before.front()), 0);
-        EXPECT_EQ(ScatterAll(plugin, rays, fault.spoil(tables.path())), before);
-        standin::UnloadPlugin(plugin);
-    }
+        EXPECT_EQ(ScatterAll(plugin, rays, fault.spoil(tables)), before);
+    });
 }
 
 using TableFaultsTest = FreshPluginTest;
@@ -276,7 +280,7 @@ TEST_F(TableFaultsTest, DirectoryOf376CharactersLoads) {
     if (!tools::WriteTableSet(folder, TaggedTable, error))
         GTEST_SKIP() << "this file system takes no names of 399 characters: " << error;
 
-    const Ray ray = IncidentAt(0.0, 0.0, standin::RaySeed(6, 2));
+    const Ray ray = standin::IncidentRay(0.0, 0.0, standin::RaySeed(6, 2));
     const auto out = standin::Scatter(plugin, ray, folder);
     ASSERT_EQ(out.status, 0);
     EXPECT_EQ(IdForTagDegrees(LocalAnglesOf(ray, out).azimuthDegrees), 101);

@@ -148,7 +148,7 @@ TEST_F(LambertianThroughThePlugin, IsUniformOverTheProjectedPlane) {
     for (const auto& incidence : incidences) {
         SCOPED_TRACE("incidence " + std::to_string(incidence.polar) + ", " +
                      std::to_string(incidence.azimuth));
-        const standin::Ray incident = IncidentAt(incidence.polar, incidence.azimuth);
+        const standin::Ray incident = standin::IncidentRay(incidence.polar, incidence.azimuth);
         const auto inCone = [&](double l, double m) {
             const double n = std::sqrt(std::max(0.0, 1 - l * l - m * m));
             const double cosine = l * incident.l + m * incident.m + n * incident.n;

@@ -23,7 +23,7 @@ struct Outcome {
 std::vector<Ray> MixedRays(int count) {
     std::vector<Ray> rays;
     for (int i = 0; i < count; ++i) {
-        Ray ray = IncidentAt(0.5 * (i % 53), 7.0 * (i % 51), standin::RaySeed(41, i));
+        Ray ray = standin::IncidentRay(0.5 * (i % 53), 7.0 * (i % 51), standin::RaySeed(41, i));
         if (i % 17 == 0) ray.nz = -1.0;  // refused after every attempt
         rays.push_back(ray);
     }

@@ -29,7 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tabscatter;
 
-constexpr double Degree = 3.14159265358979323846 / 180.0;
 
 // The plug-in lies beside this program, where the build puts both.
 std::string PluginPath() {
@@ -78,11 +77,7 @@ void WriteComparisonTables(const std::string& dataDirectory) {
 }
 
 standin::Ray IncidentAt(double thetaDegrees, double phiDegrees, double seed) {
-    standin::Ray ray;
-    ray.l = std::sin(thetaDegrees * Degree) * std::cos(phiDegrees * Degree);
-    ray.m = std::sin(thetaDegrees * Degree) * std::sin(phiDegrees * Degree);
-    ray.n = std::cos(thetaDegrees * Degree);
-    ray.seed = seed;
+    standin::Ray ray = standin::IncidentRay(thetaDegrees, phiDegrees, seed);
     ray.transmission = 0.75;
     return ray;
 }
