@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/angles.h"
+#include "model/node_choice_by_cosines.h"
 #include "model/random_draws.h"
 #include "model/whole_parts.h"
 #include "tables/table_format.h"
@@ -46,20 +47,28 @@ int TableIdOnGrid(double candidateId) {
     return IsValidTableId(tableId) ? tableId : 0;
 }
 
-TableChoice ChooseTableId(const IncidentFrame& frame) {
-    const IncidentCell cell = ClassifyIncidence(frame.l, frame.m, frame.n);
-    const double r1 = NonZeroDraw();
-    const double r2 = NonZeroDraw();
+NodeChoice ChooseNodeFromAngles(double l, double m, double n, double r1, double r2) {
+    const IncidentCell cell = ClassifyIncidence(l, m, n);
     // Steps of 0 or 1 rather than branches: between grid nodes both comparisons go either
     // way at random, and a mispredicted branch costs more than the additions. Adding a
     // zero leaves the id as it is (it is never -0).
     const double chosenId = cell.lowerId + 100.0 * static_cast<int>(cell.polarFraction > r1) +
                             static_cast<int>(cell.azimuthFraction > r2);
+    return {true, chosenId, cell.signs};
+}
 
-    const int tableId = TableIdOnGrid(chosenId);
-    if (tableId == 0) return {false, 0, cell.signs};
+TableChoice ChooseTableId(const IncidentFrame& frame) {
+    const double r1 = NonZeroDraw();
+    const double r2 = NonZeroDraw();
+    // The angles wait for acos and atan2, and everything after them waits for the table;
+    // the cosines tell the same choice sooner for nearly every ray.
+    NodeChoice node = ChooseNodeByCosines(frame.l, frame.m, frame.n, r1, r2);
+    if (!node.decided) node = ChooseNodeFromAngles(frame.l, frame.m, frame.n, r1, r2);
+
+    const int tableId = TableIdOnGrid(node.chosenId);
+    if (tableId == 0) return {false, 0, node.signs};
     PointAtTable(tableId);
-    return {true, tableId, cell.signs};
+    return {true, tableId, node.signs};
 }
 
 }  // namespace tabscatter

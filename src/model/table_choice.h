@@ -34,6 +34,18 @@ struct IncidentCell {
 };
 IncidentCell ClassifyIncidence(double l, double m, double n);
 
+// The grid node that a ray's draws r1 (polar) and r2 (azimuth) choose: a table id in
+// floating point (beyond the grid from the 25-degree edge on, NaN for a direction that is
+// no unit vector), with the quadrant fold.
+struct NodeChoice {
+    bool decided;  // false: this way of choosing could not tell
+    double chosenId;
+    QuadrantSigns signs;
+};
+
+// The choice made from the incident angles (acos, atan2): always decided.
+NodeChoice ChooseNodeFromAngles(double l, double m, double n, double r1, double r2);
+
 // The table id of a candidate node, or 0 when the node lies on no table.
 int TableIdOnGrid(double candidateId);
 
