@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <random>
 
@@ -18,8 +17,6 @@ namespace {
 
 constexpr double Degree = RadiansPerDegree;
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 double Draw(int k) { return k / 32767.0; }
 
 // Checks one ray and pair of draws; returns whether the cosines decided.
@@ -27,11 +24,11 @@ bool ExpectSameChoiceWhereDecided(double l, double m, double n, double r1, doubl
     const NodeChoice byCosines = ChooseNodeByCosines(l, m, n, r1, r2);
     if (!byCosines.decided) return false;
     const NodeChoice byAngles = ChooseNodeFromAngles(l, m, n, r1, r2);
-    EXPECT_TRUE(SameBits(byCosines.chosenId, byAngles.chosenId) &&
+    EXPECT_TRUE(byCosines.tableId == byAngles.tableId &&
                 byCosines.signs.sL == byAngles.signs.sL && byCosines.signs.sM == byAngles.signs.sM)
         << std::hexfloat << "l " << l << " m " << m << " n " << n << " r1 " << r1 << " r2 " << r2
-        << std::defaultfloat << ": cosines chose " << byCosines.chosenId << ", angles "
-        << byAngles.chosenId;
+        << std::defaultfloat << ": cosines chose " << byCosines.tableId << ", angles "
+        << byAngles.tableId;
     return true;
 }
 
@@ -68,14 +65,16 @@ TEST(NodeChoiceByCosines, AgreesWithTheAnglesOverRandomRaysAndDecidesNearlyAll) 
 }
 
 TEST(NodeChoiceByCosines, AgreesNextToThePolarBandEdgesAndTheNormalThreshold) {
-    const double l = 0.6, m = 0.8;  // scaled below to the polar angle's sine
-    const double edges[] = {0.001, 5.0, 10.0, 15.0, 20.0, 25.0};
+    const double edges[] = {0.0009, 0.001, 5.0, 10.0, 15.0, 20.0, 25.0};
     for (double edgeDegrees : edges)
         for (int k : {1, 2, 16384, 32766, 32767})
             AcrossCosine(std::cos(edgeDegrees * Degree), [&](double n) {
+                // (l, m) along (0.6, 0.8) or its opposite, scaled to the polar angle's sine.
                 const double s = std::sqrt(1.0 - n * n);
-                ExpectSameChoiceWhereDecided(l * s, m * s, n, Draw(k), Draw(12345));
+                ExpectSameChoiceWhereDecided(0.6 * s, 0.8 * s, n, Draw(k), Draw(12345));
+                ExpectSameChoiceWhereDecided(-0.6 * s, -0.8 * s, n, Draw(k), Draw(12345));
             });
+    EXPECT_TRUE(ExpectSameChoiceWhereDecided(-0.0, 0.0, 1.0, Draw(1), Draw(1)));
 }
 
 TEST(NodeChoiceByCosines, AgreesNextToTheAngleADrawStandsFor) {
@@ -122,7 +121,7 @@ TEST(NodeChoiceByCosines, AgreesNextToTheAzimuthBandEdges) {
 }
 
 // What the cosines must leave to the angles: the rays on which the angles take their
-// special turns (the fold edges, signed zeros, NaNs, the normal threshold, refusal).
+// special turns (the fold edges, signed zeros, NaNs, directions beyond the tables).
 TEST(NodeChoiceByCosines, LeavesSpecialRaysToTheAngles) {
     constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
     constexpr double Inf = std::numeric_limits<double>::infinity();
@@ -139,7 +138,6 @@ TEST(NodeChoiceByCosines, LeavesSpecialRaysToTheAngles) {
         {"infinite m", s, Inf, n},
         {"NaN n", 0.1, 0.1, NaN},
         {"n above 1", 1e-9, 1e-9, 1.0000000000000002},
-        {"normal incidence", 1e-9, 1e-9, 1.0},
         {"25 degrees and more", 0.5, 0.5, std::cos(40.0 * Degree)},
         {"no unit vector", 0.1, 0.1, -3.0},
     };

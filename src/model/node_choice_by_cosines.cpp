@@ -55,7 +55,9 @@ CosineSine AzimuthStep(double x) {
 // sign of |m| cos - |l| sin. Each rounding step of the angles keeps their order, so where the
 // cosines are clear of an edge by the margin, the angles fall on the same side of it.
 NodeChoice ChooseNodeByCosines(double l, double m, double n, double r1, double r2) {
-    const NodeChoice undecided{false, 0.0, {1.0, 1.0}};
+    // On and near the axis the choice is table 101, unmirrored, whatever the draws.
+    if (n >= SurelyNormalCosine && n <= 1.0) return {true, 101, {1.0, 1.0}};
+    const NodeChoice undecided{false, 0, {1.0, 1.0}};
     const double x = std::fabs(l), y = std::fabs(m);
     // Between the normal threshold and the 25-degree edge, off both fold edges, and finite.
     if (!(n > PolarNodeCosine[5] + CosineDecisionMargin &&
@@ -96,7 +98,8 @@ NodeChoice ChooseNodeByCosines(double l, double m, double n, double r1, double r
 
     const int polarBand = polarBelow + 1 + (n < drawnPolarCosine);
     const int azimuthBand = azimuthBelow + 1 + (beyond(drawnAzimuthCosine, drawnAzimuthSine) > 0.0);
-    return {true, 100.0 * polarBand + azimuthBand, {l < 0 ? -1.0 : 1.0, m < 0 ? -1.0 : 1.0}};
+    return {true, polarBand <= PolarBandCount ? 100 * polarBand + azimuthBand : 0,
+            {l < 0 ? -1.0 : 1.0, m < 0 ? -1.0 : 1.0}};
 }
 
 }  // namespace tabscatter

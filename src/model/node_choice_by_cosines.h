@@ -15,7 +15,8 @@ inline constexpr double CosineDecisionMargin = 1e-12;
 // The choice that ChooseNodeFromAngles makes for the same ray and draws, or `decided` false
 // where that is not certain: a direction within the margin of a band edge, of the normal
 // threshold or of the angle a draw stands for; a zero, infinite or NaN component; incidence
-// at 25 degrees or more. The caller then computes the angles.
+// at 25 degrees or more. The caller then computes the angles. Rays within 0.0009 degrees of
+// the axis are decided at once.
 NodeChoice ChooseNodeByCosines(double l, double m, double n, double r1, double r2);
 
 }  // namespace tabscatter

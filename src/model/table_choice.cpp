@@ -54,7 +54,7 @@ NodeChoice ChooseNodeFromAngles(double l, double m, double n, double r1, double 
     // zero leaves the id as it is (it is never -0).
     const double chosenId = cell.lowerId + 100.0 * static_cast<int>(cell.polarFraction > r1) +
                             static_cast<int>(cell.azimuthFraction > r2);
-    return {true, chosenId, cell.signs};
+    return {true, TableIdOnGrid(chosenId), cell.signs};
 }
 
 TableChoice ChooseTableId(const IncidentFrame& frame) {
@@ -65,10 +65,9 @@ TableChoice ChooseTableId(const IncidentFrame& frame) {
     NodeChoice node = ChooseNodeByCosines(frame.l, frame.m, frame.n, r1, r2);
     if (!node.decided) node = ChooseNodeFromAngles(frame.l, frame.m, frame.n, r1, r2);
 
-    const int tableId = TableIdOnGrid(node.chosenId);
-    if (tableId == 0) return {false, 0, node.signs};
-    PointAtTable(tableId);
-    return {true, tableId, node.signs};
+    if (node.tableId == 0) return {false, 0, node.signs};
+    PointAtTable(node.tableId);
+    return {true, node.tableId, node.signs};
 }
 
 }  // namespace tabscatter

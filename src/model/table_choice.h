@@ -34,12 +34,12 @@ struct IncidentCell {
 };
 IncidentCell ClassifyIncidence(double l, double m, double n);
 
-// The grid node that a ray's draws r1 (polar) and r2 (azimuth) choose: a table id in
-// floating point (beyond the grid from the 25-degree edge on, NaN for a direction that is
-// no unit vector), with the quadrant fold.
+// The grid node that a ray's draws r1 (polar) and r2 (azimuth) choose, and the quadrant
+// fold. No table lies beyond the 25-degree edge, nor at the node of a direction that is no
+// unit vector.
 struct NodeChoice {
     bool decided;  // false: this way of choosing could not tell
-    double chosenId;
+    int tableId;   // 0: the node lies on no table
     QuadrantSigns signs;
 };
 
