@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "model/node_choice_by_cosines.h"
+#include "model/random_draws.h"
 #include "scatter_checks.h"
 #include "scratch_tables.h"
 #include "tables/scatter_table_store.h"
@@ -63,6 +65,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (first.status != second.status ||
         std::memcmp(first.after.data(), second.after.data(), sizeof first.after) != 0) {
         std::fprintf(stderr, "ray_data_fuzzer: the same ray gave two answers\n");
+        std::abort();
+    }
+
+    // Wherever the cosines decide the table, the angles must decide the same, for any
+    // direction and any pair of draws (here the first two results of the ray's seed).
+    const std::uint32_t afterOne = AdvanceGenerator(SeedFromValue(ray[RayElement::Seed]));
+    const double r1 = std::max(1, GeneratorResult(afterOne)) / 32767.0;
+    const double r2 = std::max(1, GeneratorResult(AdvanceGenerator(afterOne))) / 32767.0;
+    const double l = ray[RayElement::L], m = ray[RayElement::M], n = ray[RayElement::N];
+    const NodeChoice byCosines = ChooseNodeByCosines(l, m, n, r1, r2);
+    const NodeChoice byAngles = ChooseNodeFromAngles(l, m, n, r1, r2);
+    if (byCosines.decided &&
+        (byCosines.tableId != byAngles.tableId || byCosines.signs.sL != byAngles.signs.sL ||
+         byCosines.signs.sM != byAngles.signs.sM)) {
+        std::fprintf(stderr, "ray_data_fuzzer: the cosines chose table %d, the angles %d\n",
+                     byCosines.tableId, byAngles.tableId);
         std::abort();
     }
     return 0;
