@@ -47,6 +47,51 @@ CosineSine AzimuthStep(double x) {
             x + x * x2 * (-1.0 / 6 + x2 * (1.0 / 120 + x2 * (-1.0 / 5040 + x2 * (1.0 / 362880))))};
 }
 
+// The polar band the draw r1 moves the ray to (band 6 lies beyond the tables), told by the
+// cosine n; 0 where n lies within the margin of a band edge or of the draw's angle.
+int PolarStepByCosine(double n, double r1) {
+    const int below = (n < PolarNodeCosine[1]) + (n < PolarNodeCosine[2]) +
+                      (n < PolarNodeCosine[3]) + (n < PolarNodeCosine[4]);
+    const CosineSine step = PolarStep(r1 * (PolarBandWidthDegrees * RadiansPerDegree));
+    const double drawnCosine =
+        PolarNodeCosine[below] * step.cosine - PolarNodeSine[below] * step.sine;
+    const bool clear = n < PolarNodeCosine[below] - CosineDecisionMargin &&
+                       n > PolarNodeCosine[below + 1] + CosineDecisionMargin &&
+                       std::fabs(n - drawnCosine) > CosineDecisionMargin;
+    return clear ? below + 1 + (n < drawnCosine) : 0;
+}
+
+// The azimuth band the draw r2 moves the folded direction (x, y) to, told by the sides of
+// the edges it lies on; 0 where it lies within the margin of an edge or of the draw's angle.
+int AzimuthStepBySides(double x, double y, double r2) {
+    const int below = (y > x * AzimuthNodeTangent[1]) + (y > x * AzimuthNodeTangent[2]) +
+                      (y > x * AzimuthNodeTangent[3]) + (y > x * AzimuthNodeTangent[4]) +
+                      (y > x * AzimuthNodeTangent[5]);
+    const CosineSine step = AzimuthStep(r2 * (AzimuthBandWidthDegrees * RadiansPerDegree));
+    const double drawnCosine =
+        AzimuthNodeCosine[below] * step.cosine - AzimuthNodeSine[below] * step.sine;
+    const double drawnSine =
+        AzimuthNodeSine[below] * step.cosine + AzimuthNodeCosine[below] * step.sine;
+    // Positive where the azimuth of (x, y) lies beyond the angle, times |(x, y)|.
+    const auto beyond = [x, y](double cosine, double sine) { return y * cosine - x * sine; };
+    const double margin = CosineDecisionMargin * (x + y);
+    const bool clear =
+        (below == 0 || beyond(AzimuthNodeCosine[below], AzimuthNodeSine[below]) > margin) &&
+        beyond(AzimuthNodeCosine[below + 1], AzimuthNodeSine[below + 1]) < -margin &&
+        std::fabs(beyond(drawnCosine, drawnSine)) > margin;
+    return clear ? below + 1 + (beyond(drawnCosine, drawnSine) > 0.0) : 0;
+}
+
+// The same moves from the angles themselves, as the choice from the angles makes them.
+int PolarStepFromAngle(double n, double r1) {
+    const BandPosition polar = PolarBandPosition(std::acos(n) * DegreesPerRadian);
+    return static_cast<int>(polar.band) + (polar.fraction > r1);
+}
+int AzimuthStepFromAngle(double x, double y, double r2) {
+    const BandPosition azimuth = AzimuthBandPosition(std::atan2(y, x) * DegreesPerRadian);
+    return static_cast<int>(azimuth.band) + (azimuth.fraction > r2);
+}
+
 }  // namespace
 
 // The angles compare the polar angle with 5(p - 1) + 5 r1 degrees and the folded azimuth with
@@ -57,48 +102,20 @@ CosineSine AzimuthStep(double x) {
 NodeChoice ChooseNodeByCosines(double l, double m, double n, double r1, double r2) {
     // On and near the axis the choice is table 101, unmirrored, whatever the draws.
     if (n >= SurelyNormalCosine && n <= 1.0) return {true, 101, {1.0, 1.0}};
-    const NodeChoice undecided{false, 0, {1.0, 1.0}};
     const double x = std::fabs(l), y = std::fabs(m);
-    // Between the normal threshold and the 25-degree edge, off both fold edges, and finite.
+    // Between the normal threshold and the 25-degree edge, off both fold edges, and finite:
+    // there the angles take no special turn, and each of the two moves can fall back on its
+    // own angle alone.
     if (!(n > PolarNodeCosine[5] + CosineDecisionMargin &&
           n < NormalIncidenceCosine - CosineDecisionMargin && x > 0.0 && y > 0.0 &&
           x + y < 1e300))
-        return undecided;
+        return {false, 0, {1.0, 1.0}};
 
-    // Band and draw, without branches: in a simulation they go either way from ray to ray.
-    const int polarBelow = (n < PolarNodeCosine[1]) + (n < PolarNodeCosine[2]) +
-                           (n < PolarNodeCosine[3]) + (n < PolarNodeCosine[4]);
-    const CosineSine polarStep = PolarStep(r1 * (PolarBandWidthDegrees * RadiansPerDegree));
-    const double drawnPolarCosine =
-        PolarNodeCosine[polarBelow] * polarStep.cosine - PolarNodeSine[polarBelow] * polarStep.sine;
-
-    const int azimuthBelow = (y > x * AzimuthNodeTangent[1]) + (y > x * AzimuthNodeTangent[2]) +
-                             (y > x * AzimuthNodeTangent[3]) + (y > x * AzimuthNodeTangent[4]) +
-                             (y > x * AzimuthNodeTangent[5]);
-    const CosineSine azimuthStep =
-        AzimuthStep(r2 * (AzimuthBandWidthDegrees * RadiansPerDegree));
-    const double drawnAzimuthCosine = AzimuthNodeCosine[azimuthBelow] * azimuthStep.cosine -
-                                AzimuthNodeSine[azimuthBelow] * azimuthStep.sine;
-    const double drawnAzimuthSine = AzimuthNodeSine[azimuthBelow] * azimuthStep.cosine +
-                              AzimuthNodeCosine[azimuthBelow] * azimuthStep.sine;
-    // Positive where the azimuth of (x, y) lies beyond the angle, times |(x, y)|.
-    const auto beyond = [x, y](double cosine, double sine) { return y * cosine - x * sine; };
-    const double azimuthMargin = CosineDecisionMargin * (x + y);
-
-    const bool clear =
-        std::fabs(n - PolarNodeCosine[polarBelow]) > CosineDecisionMargin &&
-        std::fabs(n - PolarNodeCosine[polarBelow + 1]) > CosineDecisionMargin &&
-        std::fabs(n - drawnPolarCosine) > CosineDecisionMargin &&
-        (azimuthBelow == 0 ||
-         beyond(AzimuthNodeCosine[azimuthBelow], AzimuthNodeSine[azimuthBelow]) > azimuthMargin) &&
-        beyond(AzimuthNodeCosine[azimuthBelow + 1], AzimuthNodeSine[azimuthBelow + 1]) <
-            -azimuthMargin &&
-        std::fabs(beyond(drawnAzimuthCosine, drawnAzimuthSine)) > azimuthMargin;
-    if (!clear) return undecided;
-
-    const int polarBand = polarBelow + 1 + (n < drawnPolarCosine);
-    const int azimuthBand = azimuthBelow + 1 + (beyond(drawnAzimuthCosine, drawnAzimuthSine) > 0.0);
-    return {true, polarBand <= PolarBandCount ? 100 * polarBand + azimuthBand : 0,
+    int polarStep = PolarStepByCosine(n, r1);
+    if (polarStep == 0) polarStep = PolarStepFromAngle(n, r1);
+    int azimuthStep = AzimuthStepBySides(x, y, r2);
+    if (azimuthStep == 0) azimuthStep = AzimuthStepFromAngle(x, y, r2);
+    return {true, polarStep <= PolarBandCount ? 100 * polarStep + azimuthStep : 0,
             {l < 0 ? -1.0 : 1.0, m < 0 ? -1.0 : 1.0}};
 }
 

@@ -1,5 +1,5 @@
-// The grid node a ray's two draws choose, decided from its direction cosines alone: no
-// acos and no atan2 on the way to the table for all but a sliver of rays.
+// The grid node a ray's two draws choose, decided from its direction cosines: no acos and
+// no atan2 on the way to the table for all but a sliver of rays.
 #pragma once
 
 #include "model/table_choice.h"
@@ -12,11 +12,12 @@ namespace tabscatter {
 // place, below 1e-15; the cosines here are within 1e-14. The margin is a hundred times that.
 inline constexpr double CosineDecisionMargin = 1e-12;
 
-// The choice that ChooseNodeFromAngles makes for the same ray and draws, or `decided` false
-// where that is not certain: a direction within the margin of a band edge, of the normal
-// threshold or of the angle a draw stands for; a zero, infinite or NaN component; incidence
-// at 25 degrees or more. The caller then computes the angles. Rays within 0.0009 degrees of
-// the axis are decided at once.
+// The choice that ChooseNodeFromAngles makes for the same ray and draws. Rays within 0.0009
+// degrees of the axis are decided at once. Between the normal threshold and the 25-degree
+// edge, with finite, non-zero l and m, each of the two moves is told by the cosines, or,
+// where they lie within the margin of an edge or of the angle a draw stands for, by its own
+// angle (acos or atan2) alone. Any other ray is left undecided: the caller computes the
+// angles, which take their special turns there (signed zeros, NaNs, refusal).
 NodeChoice ChooseNodeByCosines(double l, double m, double n, double r1, double r2);
 
 }  // namespace tabscatter

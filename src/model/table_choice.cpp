@@ -27,13 +27,22 @@ IncidentCell ClassifyIncidence(double l, double m, double n) {
         if (m < 0) cell.signs.sM = -1.0;
         phi = std::atan2(cell.signs.sM * m, cell.signs.sL * l) * DegreesPerRadian;
     }
-    const double polarBand = FloorOf(theta / PolarBandWidthDegrees) + 1;
-    const double azimuthBand = FloorOf(phi / AzimuthBandWidthDegrees) + 1;
-    cell.lowerId = 100 * polarBand + azimuthBand;
-    cell.polarFraction = (theta - PolarBandWidthDegrees * (polarBand - 1)) * 0.2;
-    cell.azimuthFraction =
-        (phi - AzimuthBandWidthDegrees * (azimuthBand - 1)) / AzimuthBandWidthDegrees;
+    const BandPosition polar = PolarBandPosition(theta);
+    const BandPosition azimuth = AzimuthBandPosition(phi);
+    cell.lowerId = 100 * polar.band + azimuth.band;
+    cell.polarFraction = polar.fraction;
+    cell.azimuthFraction = azimuth.fraction;
     return cell;
+}
+
+BandPosition PolarBandPosition(double thetaDegrees) {
+    const double band = FloorOf(thetaDegrees / PolarBandWidthDegrees) + 1;
+    return {band, (thetaDegrees - PolarBandWidthDegrees * (band - 1)) * 0.2};
+}
+
+BandPosition AzimuthBandPosition(double phiDegrees) {
+    const double band = FloorOf(phiDegrees / AzimuthBandWidthDegrees) + 1;
+    return {band, (phiDegrees - AzimuthBandWidthDegrees * (band - 1)) / AzimuthBandWidthDegrees};
 }
 
 int TableIdOnGrid(double candidateId) {

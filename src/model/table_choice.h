@@ -34,6 +34,15 @@ struct IncidentCell {
 };
 IncidentCell ClassifyIncidence(double l, double m, double n);
 
+// The band (1 up, in floating point) of an incident polar angle or folded azimuth in
+// degrees, and the fraction of the way from its lower node to the next.
+struct BandPosition {
+    double band;
+    double fraction;
+};
+BandPosition PolarBandPosition(double thetaDegrees);
+BandPosition AzimuthBandPosition(double phiDegrees);
+
 // The grid node that a ray's draws r1 (polar) and r2 (azimuth) choose, and the quadrant
 // fold. No table lies beyond the 25-degree edge, nor at the node of a direction that is no
 // unit vector.
