@@ -115,8 +115,9 @@ NodeChoice ChooseNodeByCosines(double l, double m, double n, double r1, double r
     if (polarStep == 0) polarStep = PolarStepFromAngle(n, r1);
     int azimuthStep = AzimuthStepBySides(x, y, r2);
     if (azimuthStep == 0) azimuthStep = AzimuthStepFromAngle(x, y, r2);
+    // l and m are neither zero nor NaN here: their signs are the quadrant signs.
     return {true, polarStep <= PolarBandCount ? 100 * polarStep + azimuthStep : 0,
-            {l < 0 ? -1.0 : 1.0, m < 0 ? -1.0 : 1.0}};
+            {std::copysign(1.0, l), std::copysign(1.0, m)}};
 }
 
 }  // namespace tabscatter
