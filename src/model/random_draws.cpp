@@ -24,11 +24,13 @@ double UniformDraw() {
 }
 
 double NonZeroDraw() {
-    double draw;
+    // The same results as UniformDraw until one is not 0, told by the integer itself.
+    int result;
     do {
-        draw = UniformDraw();
-    } while (draw == 0.0);
-    return draw;
+        generatorState = AdvanceGenerator(generatorState);
+        result = GeneratorResult(generatorState);
+    } while (result == 0);
+    return result / static_cast<double>(GeneratorMax);
 }
 
 }  // namespace tabscatter
