@@ -71,8 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Wherever the cosines decide the table, the angles must decide the same, for any
     // direction and any pair of draws (here the first two results of the ray's seed).
     const std::uint32_t afterOne = AdvanceGenerator(SeedFromValue(ray[RayElement::Seed]));
-    const double r1 = std::max(1, GeneratorResult(afterOne)) / 32767.0;
-    const double r2 = std::max(1, GeneratorResult(AdvanceGenerator(afterOne))) / 32767.0;
+    constexpr double Max = GeneratorMax;
+    const double r1 = std::max(1, GeneratorResult(afterOne)) / Max;
+    const double r2 = std::max(1, GeneratorResult(AdvanceGenerator(afterOne))) / Max;
     const double l = ray[RayElement::L], m = ray[RayElement::M], n = ray[RayElement::N];
     const NodeChoice byCosines = ChooseNodeByCosines(l, m, n, r1, r2);
     const NodeChoice byAngles = ChooseNodeFromAngles(l, m, n, r1, r2);

@@ -45,7 +45,7 @@ void AcrossCosine(double edge, Check check) {
         check(edge - offset), check(edge + offset);
 }
 
-TEST(NodeChoiceByCosines, AgreesWithTheAnglesOverRandomRaysAndDecidesNearlyAll) {
+TEST(NodeChoiceByCosines, AgreesWithTheAnglesOverRandomRaysAndDecidesAllInsideTheGrid) {
     std::mt19937_64 generator(20261214);
     std::uniform_real_distribution<double> polar(0.0, 30.0), azimuth(-180.0, 180.0);
     std::uniform_int_distribution<int> result(1, 32767);
@@ -60,8 +60,9 @@ TEST(NodeChoiceByCosines, AgreesWithTheAnglesOverRandomRaysAndDecidesNearlyAll) 
                                                          Draw(result(generator)));
         inside += ordinary, decided += ordinary && chosen;
     }
-    // Only rays within a hair of an edge are left to the angles.
-    EXPECT_GT(decided, inside - inside / 1000);
+    // Off the axis and inside the grid a ray near an edge falls back on that edge's angle
+    // alone: every such ray is decided here, none is left to the whole angle path.
+    EXPECT_EQ(decided, inside);
 }
 
 TEST(NodeChoiceByCosines, AgreesNextToThePolarBandEdgesAndTheNormalThreshold) {

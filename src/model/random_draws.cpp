@@ -8,7 +8,13 @@ namespace tabscatter {
 
 namespace {
 TABSCATTER_PER_THREAD std::uint32_t generatorState = 0;
+
+int NextGeneratorResult() {
+    generatorState = AdvanceGenerator(generatorState);
+    return GeneratorResult(generatorState);
 }
+double DrawOfResult(int result) { return result / static_cast<double>(GeneratorMax); }
+}  // namespace
 
 std::uint32_t SeedFromValue(double seedValue) {
     constexpr double TwoToThe63 = 9223372036854775808.0;
@@ -18,19 +24,15 @@ std::uint32_t SeedFromValue(double seedValue) {
 
 void SeedDraws(double seedValue) { generatorState = SeedFromValue(seedValue); }
 
-double UniformDraw() {
-    generatorState = AdvanceGenerator(generatorState);
-    return GeneratorResult(generatorState) / static_cast<double>(GeneratorMax);
-}
+double UniformDraw() { return DrawOfResult(NextGeneratorResult()); }
 
 double NonZeroDraw() {
-    // The same results as UniformDraw until one is not 0, told by the integer itself.
+    // Zero is told by the integer itself, without waiting for the division.
     int result;
     do {
-        generatorState = AdvanceGenerator(generatorState);
-        result = GeneratorResult(generatorState);
+        result = NextGeneratorResult();
     } while (result == 0);
-    return result / static_cast<double>(GeneratorMax);
+    return DrawOfResult(result);
 }
 
 }  // namespace tabscatter

@@ -106,10 +106,6 @@ ScatteredDirection SampleScatterDirection(const IncidentFrame& frame, QuadrantSi
         retries = 0;
 
         const double h = (mOut * frame.ny + lOut * frame.nx) + nOut * frame.nz;
-        // A finite h comes only from a finite direction: a NaN or an infinity in it makes h a
-        // NaN or an infinity, through a product with a normal component, zero or not.
-        // (Zero times a finite value is zero; times an infinity or a NaN it is a NaN.)
-        if (h >= 0.0 && h * 0.0 == 0.0) return {true, lOut, mOut, nOut};
         if (h < 0.0) {
             // Refused at the first rejection rather than after every attempt has failed: a
             // host whose normals point the other way would otherwise pay thousands of
@@ -121,9 +117,13 @@ ScatteredDirection SampleScatterDirection(const IncidentFrame& frame, QuadrantSi
             continue;
         }
         // A direction that is not finite (from an incident direction that is not) would
-        // pass the normal test as a NaN; it is no answer to give a host. (A finite direction
-        // can still reach here, when h overflows.)
-        if (!(lOut * 0.0 + mOut * 0.0 + nOut * 0.0 == 0.0)) return {false, 0.0, 0.0, 0.0};
+        // pass the normal test as a NaN; it is no answer to give a host. A NaN or an infinity
+        // in it makes h a NaN or an infinity, through a product with a normal component,
+        // zero or not, so only an h that is not finite (or that overflowed) needs each
+        // component tested. (Zero times a finite value is zero; times an infinity or a NaN
+        // it is a NaN.)
+        if (!(h * 0.0 == 0.0) && !(lOut * 0.0 + mOut * 0.0 + nOut * 0.0 == 0.0))
+            return {false, 0.0, 0.0, 0.0};
         return {true, lOut, mOut, nOut};
     }
     return {false, 0.0, 0.0, 0.0};
