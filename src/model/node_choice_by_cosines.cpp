@@ -16,7 +16,8 @@ constexpr double NormalIncidenceCosine = 0.9999999998476913;
 
 // The polar angle in bands, theta / 5 degrees, from its cosine n (between the two above):
 // theta = 2 asin(s) with s^2 = (1 - n) / 2, which 1 - n gives exactly, and asin(s) by its
-// series. s stays below sin(12.5 degrees), where the first term left out is below 1e-10.
+// series. s stays below sin(12.5 degrees), where the terms left out come to less than 1e-9
+// bands.
 double PolarBands(double n) {
     const double s2 = (1.0 - n) * 0.5;
     const double s = std::sqrt(s2);
