@@ -83,7 +83,7 @@ int AzimuthStepFromAngle(double x, double y, double r2) {
 // margin; the angles' own roundings are far smaller.
 NodeChoice ChooseNodeByCosines(double l, double m, double n, double r1, double r2) {
     // On and near the axis the choice is table 101, unmirrored, whatever the draws.
-    if (n >= SurelyNormalCosine && n <= 1.0) return {true, 101, {1.0, 1.0}};
+    if (IsSurelyNormal(n)) return {true, 101, {1.0, 1.0}};
     const double x = std::fabs(l), y = std::fabs(m);
     // Between the normal threshold and the 25-degree edge, off both fold edges, finite and
     // neither vast nor so small that the products of the azimuth lose digits: there the

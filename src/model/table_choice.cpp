@@ -14,10 +14,8 @@ namespace tabscatter {
 IncidentCell ClassifyIncidence(double l, double m, double n) {
     IncidentCell cell{};
     cell.signs = {1.0, 1.0};
-    // On and near the axis the angle would only be compared with the threshold (a cosine
-    // above 1 is no direction: its NaN angle refuses the ray, as before).
-    const bool surelyNormal = n >= SurelyNormalCosine && n <= 1.0;
-    double theta = surelyNormal ? 0.0 : std::acos(n) * DegreesPerRadian;
+    // On and near the axis the angle would only be compared with the threshold.
+    double theta = IsSurelyNormal(n) ? 0.0 : std::acos(n) * DegreesPerRadian;
     double phi = 0.0;
     if (theta < NormalIncidenceThresholdDegrees) {
         theta = 0.0;

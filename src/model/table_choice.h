@@ -24,6 +24,9 @@ inline constexpr double NormalIncidenceThresholdDegrees = 0.001;
 // some 260,000 doubles away from it: such a ray is normal without computing its angle.
 inline constexpr double SurelyNormalCosine = 0.9999999998766299;
 
+// A cosine above 1 is no direction: it is not surely normal, and its NaN angle refuses it.
+inline bool IsSurelyNormal(double n) { return n >= SurelyNormalCosine && n <= 1.0; }
+
 // Where an incident direction lies on the grid of tables: the id of the grid node below
 // it (in floating point: NaN or off the grid for directions that are no unit vector), the
 // fractions of the way to the next polar and azimuth nodes, and the quadrant fold.
