@@ -1,10 +1,10 @@
 #include "plot_drawing.h"
 
-#include "model/angles.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+#include "model/angles.h"
 
 namespace tabscatter::cli {
 

@@ -1,10 +1,9 @@
 #include "trace_command.h"
 
-#include "model/angles.h"
-
 #include <cmath>
 
 #include "exit_codes.h"
+#include "model/angles.h"
 #include "table_check.h"
 #include "trace_csv.h"
 #include "trace_plot.h"

@@ -1,13 +1,12 @@
 #include "trace_plot.h"
 
-#include "model/angles.h"
-
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "model/angles.h"
 #include "plot_drawing.h"
 #include "trace_report.h"
 

@@ -1,7 +1,5 @@
 #include "trace_run.h"
 
-#include "model/angles.h"
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -10,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "model/angles.h"
 #include "progress_bar.h"
 #include "ray_seeds.h"
 #include "standin_host.h"

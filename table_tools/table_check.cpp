@@ -1,11 +1,11 @@
 #include "table_check.h"
 
-#include "model/angles.h"
-
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+
+#include "model/angles.h"
 
 namespace tabscatter::tools {
 

@@ -1,11 +1,11 @@
 #include "table_from_model.h"
 
-#include "model/angles.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
+
+#include "model/angles.h"
 
 namespace tabscatter::tools {
 

@@ -1,10 +1,10 @@
 #include "table_models.h"
 
-#include "model/angles.h"
-
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+
+#include "model/angles.h"
 
 namespace tabscatter::tools {
 

@@ -1,13 +1,12 @@
 // The tabscatter command line: make-tables then check round trips for every model, a
 // faulty set fails the check with its fault named, and usage errors exit 2.
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli_run.h"
 #include "exit_codes.h"
 #include "plugin_fixture.h"
-#include "cli_run.h"
 #include "tabscatter_app.h"
 
 namespace tabscatter::testing {

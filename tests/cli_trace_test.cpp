@@ -2,14 +2,13 @@
 // do not depend on the number of threads, and the trace's failures and files.
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli_run.h"
 #include "exit_codes.h"
 #include "plugin_fixture.h"
 #include "table_from_model.h"
-#include "cli_run.h"
 #include "tabscatter_app.h"
 #include "trace_command.h"
 #include "trace_prediction.h"

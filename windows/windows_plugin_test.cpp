@@ -29,7 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tabscatter;
 
-
 // The plug-in lies beside this program, where the build puts both.
 std::string PluginPath() {
     char program[MAX_PATH];
