@@ -1,5 +1,5 @@
 // Returns the plug-in linked into a fuzzer to the state of a freshly loaded module: no
-// tables loaded, the store zero, no table current on this thread. Only the fuzzers link
+// tables loaded, the store zero. Only the fuzzers link
 // this; the shipped library has no way back to "not loaded".
 #pragma once
 

@@ -5,8 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "draw_counter.h"
-#include "host/exports.h"
+#include "host/scatter_call.h"
 #include "model/scatter_sampling.h"
 
 namespace tabscatter::fuzz {
@@ -38,16 +37,20 @@ double ClampedTransmission(double parameter) {
     return parameter < 0.0 || parameter > 1.0 ? 1.0 : parameter;
 }
 
-void CheckDraws(const RayArray& before, const CallOutcome& outcome, DrawCounts draws) {
+void CheckDraws(const RayArray& before, const CallOutcome& outcome,
+                const DrawGenerator& draws) {
     if (std::fabs(before[RayElement::Nz]) < MinNormalZ) {
         if (outcome.status != -1) Fail("a tilted normal was served", before, outcome);
-        if (draws.uniform != 0 || draws.nonZero != 0)
+        if (draws.uniformDraws != 0 || draws.nonZeroDraws != 0)
             Fail("a call refused for its normal drew", before, outcome);
     }
-    if (draws.nonZero > 2) Fail("more than two table-choice draws", before, outcome);
-    if (draws.uniform > 2L * MaxSamplingAttempts)
+    // Also the proof that the counts are alive: a served call has drawn its table.
+    if (outcome.status == 0 && draws.nonZeroDraws != 2)
+        Fail("a served call made other than two table-choice draws", before, outcome);
+    if (draws.nonZeroDraws > 2) Fail("more than two table-choice draws", before, outcome);
+    if (draws.uniformDraws > 2L * MaxSamplingAttempts)
         Fail("sampling drew more than its bound", before, outcome);
-    if (draws.uniform > 0 && draws.nonZero != 2)
+    if (draws.uniformDraws > 0 && draws.nonZeroDraws != 2)
         Fail("sampling drew before the table choice", before, outcome);
 }
 
@@ -96,9 +99,9 @@ void CheckDirection(const RayArray& before, const CallOutcome& outcome) {
 
 CallOutcome ScatterAndCheck(const RayArray& before) {
     CallOutcome outcome{0, before};
-    ResetDrawCounts();
-    outcome.status = UserScatterDefinition(outcome.after.data());
-    const DrawCounts draws = CurrentDrawCounts();
+    // The call as UserScatterDefinition makes it, with a generator whose counts stay here.
+    DrawGenerator draws;
+    outcome.status = ServeScatterCall(outcome.after.data(), draws);
 
     if (outcome.status != 0 && outcome.status != -1) Fail("result neither 0 nor -1", before, outcome);
     CheckDraws(before, outcome, draws);

@@ -67,15 +67,13 @@ TEST(SampleScatterDirection, NormalFacingAwayFromEveryDirectionIsRefusedAfterOne
         standin::Ray ray = standin::IncidentRay(c.thetaDegrees, 30.0);
         ray.l *= c.length, ray.m *= c.length, ray.n *= c.length;
         const IncidentFrame frame = MakeIncidentFrame(ray.l, ray.m, ray.n, 0.0, 0.0, c.nz);
-        SeedDraws(77.0);
-        UniformDraw();
-        UniformDraw();
-        const double drawAfterOneAttempt = UniformDraw();
-        SeedDraws(77.0);
-        const ScatteredDirection out = SampleScatterDirection(frame, {1.0, 1.0}, selection);
+        DrawGenerator generator;
+        SeedDraws(generator, 77.0);
+        const ScatteredDirection out =
+            SampleScatterDirection(frame, {1.0, 1.0}, selection, generator);
         EXPECT_EQ(out.accepted, c.served) << c.thetaDegrees << " " << c.nz;
         // A refusal this clear stops at the first rejected attempt: its two draws, no more.
-        if (!c.served) EXPECT_EQ(UniformDraw(), drawAfterOneAttempt);
+        if (!c.served) EXPECT_EQ(generator.uniformDraws, 2);
     }
 }
 
@@ -100,15 +98,17 @@ TEST_F(DirectionSamplingTest, KnownAnswerForNormalIncidence) {
     UseTable(table);
     // One seed whose percent draw falls below the first percentile, into the analytic cap.
     double smallAngleSeed = 1.0;
+    DrawGenerator generator;
     for (;; ++smallAngleSeed) {
-        SeedDraws(smallAngleSeed);
-        NonZeroDraw(), NonZeroDraw();
-        if (UniformDraw() > 0 && UniformDraw() * 100 < 1) break;
+        SeedDraws(generator, smallAngleSeed);
+        NonZeroDraw(generator), NonZeroDraw(generator);
+        if (UniformDraw(generator) > 0 && UniformDraw(generator) * 100 < 1) break;
     }
     for (double seed : {1.0, 2.0, 12345.0, 4000000000.0, standin::RaySeed(3, 3), smallAngleSeed}) {
-        SeedDraws(seed);
-        NonZeroDraw(), NonZeroDraw();
-        const double azimuth = UniformDraw() * 360.0, percent = UniformDraw() * 100.0;
+        SeedDraws(generator, seed);
+        NonZeroDraw(generator), NonZeroDraw(generator);
+        const double azimuth = UniformDraw(generator) * 360.0,
+                     percent = UniformDraw(generator) * 100.0;
         ASSERT_GT(azimuth, 0.0);
         ASSERT_GT(percent, 0.0);
         const double polarDegrees =

@@ -9,9 +9,10 @@ namespace tabscatter {
 namespace {
 
 TEST(RandomDraws, GeneratorGivesTheRuntimeSequenceForSeedOne) {
-    SeedDraws(1.0);
+    DrawGenerator generator;
+    SeedDraws(generator, 1.0);
     for (int expected : {41, 18467, 6334, 26500, 19169})
-        EXPECT_DOUBLE_EQ(UniformDraw(), expected / 32767.0);
+        EXPECT_DOUBLE_EQ(UniformDraw(generator), expected / 32767.0);
 }
 
 TEST(RandomDraws, SeedValueIsTruncatedAndTakenModuloTwoToThe32) {
@@ -41,10 +42,11 @@ TEST(RandomDraws, SeedValueIsTruncatedAndTakenModuloTwoToThe32) {
 TEST(RandomDraws, DrawsCoverBothEndsAndNothingOutside) {
     // Over a full cycle of the 15 result bits every result 0..32767 turns up; the draws
     // that come of them lie in [0, 1] with both ends taken.
-    SeedDraws(12345.0);
+    DrawGenerator generator;
+    SeedDraws(generator, 12345.0);
     bool sawZero = false, sawOne = false;
     for (int i = 0; i < 2000000; ++i) {
-        const double draw = UniformDraw();
+        const double draw = UniformDraw(generator);
         ASSERT_GE(draw, 0.0);
         ASSERT_LE(draw, 1.0);
         sawZero |= draw == 0.0;
@@ -58,11 +60,15 @@ TEST(RandomDraws, NonZeroDrawSkipsZeroResults) {
     // Find a seed whose first result is 0: NonZeroDraw must return the second result.
     std::uint32_t seed = 0;
     while (GeneratorResult(AdvanceGenerator(seed)) != 0) ++seed;
-    SeedDraws(seed);
-    const double second = (UniformDraw(), UniformDraw());
-    SeedDraws(seed);
-    EXPECT_EQ(NonZeroDraw(), second);
+    DrawGenerator generator;
+    SeedDraws(generator, seed);
+    const double second = (UniformDraw(generator), UniformDraw(generator));
+    SeedDraws(generator, seed);
+    EXPECT_EQ(NonZeroDraw(generator), second);
     EXPECT_NE(second, 0.0);
+    // One draw for the counts, however many results it took.
+    EXPECT_EQ(generator.nonZeroDraws, 1);
+    EXPECT_EQ(generator.uniformDraws, 0);
 }
 
 }  // namespace

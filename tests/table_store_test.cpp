@@ -1,4 +1,4 @@
-// The table loader against files laid out byte by byte, and the current-table cache.
+// The table loader against files laid out byte by byte, and the view of each table.
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -39,9 +39,8 @@ TEST(TableStore, LoaderPlacesEveryFieldAndEveryFileWhereTheFormatSays) {
     ASSERT_TRUE(ScatterTablesLoaded());
 
     for (int id : {101, 107, 201, 305, 306, 404, 501, 507}) {
-        PointAtTable(id);
-        const TableSelection& table = CurrentTableSelection();
-        EXPECT_EQ(table.lastTableId, id);
+        const TableSelection table = PointAtTable(id);
+        EXPECT_EQ(table.tableId, id);
         EXPECT_EQ(table.polarQuantiles[0], id);
         EXPECT_EQ(table.polarQuantiles[100], id + 0.1);
         EXPECT_EQ(table.smallAngleCoefficient, id * 0.5);

@@ -2,25 +2,17 @@
 #include <cstring>
 
 #include "host/exports.h"
-#include "host/incident_frame.h"
 #include "host/ray_data.h"
-#include "model/random_draws.h"
+#include "host/scatter_call.h"
+#include "model/incident_frame.h"
 #include "model/scatter_sampling.h"
 #include "model/table_choice.h"
 #include "tables/scatter_table_store.h"
-#include "tables/table_selection.h"
 
-using namespace tabscatter;
+namespace tabscatter {
 
-std::int32_t TABSCATTER_CALL UserParamNames(char* name) {
-    const signed char parameter = static_cast<signed char>(name[0]);
-    name[0] = '\0';
-    if (parameter == 1) std::memcpy(name, "Transmission", sizeof "Transmission");
-    return 0;
-}
-
-std::int32_t TABSCATTER_CALL UserScatterDefinition(double* rayData) {
-    SeedDraws(rayData[RayElement::Seed]);
+std::int32_t ServeScatterCall(double* rayData, DrawGenerator& generator) {
+    SeedDraws(generator, rayData[RayElement::Seed]);
 
     // Out-of-range transmissions mean "fully transmitted"; a NaN passes as it is.
     double transmission = rayData[RayElement::TransmissionParameter];
@@ -41,14 +33,28 @@ std::int32_t TABSCATTER_CALL UserScatterDefinition(double* rayData) {
         if (!LoadScatterTables(dataDirectory)) return -1;
     }
 
-    const TableChoice choice = ChooseTableId(frame);
+    const TableChoice choice = ChooseTableId(frame, generator);
     if (!choice.accepted) return -1;
 
     const ScatteredDirection scattered =
-        SampleScatterDirection(frame, choice.signs, CurrentTableSelection());
+        SampleScatterDirection(frame, choice.signs, choice.table, generator);
     if (!scattered.accepted) return -1;
     rayData[RayElement::L] = scattered.l;
     rayData[RayElement::M] = scattered.m;
     rayData[RayElement::N] = scattered.n;
+    return 0;
+}
+
+}  // namespace tabscatter
+
+std::int32_t TABSCATTER_CALL UserScatterDefinition(double* rayData) {
+    tabscatter::DrawGenerator generator;
+    return tabscatter::ServeScatterCall(rayData, generator);
+}
+
+std::int32_t TABSCATTER_CALL UserParamNames(char* name) {
+    const signed char parameter = static_cast<signed char>(name[0]);
+    name[0] = '\0';
+    if (parameter == 1) std::memcpy(name, "Transmission", sizeof "Transmission");
     return 0;
 }

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "model/angles.h"
-#include "model/random_draws.h"
 
 namespace tabscatter {
 
@@ -55,18 +54,18 @@ double AzimuthAtDegree(const float* row, double degree) {
 }  // namespace
 
 ScatteredDirection SampleScatterDirection(const IncidentFrame& frame, QuadrantSigns signs,
-                                          const TableSelection& table) {
+                                          const TableSelection& table, DrawGenerator& generator) {
     int retries = 0;
     bool normalJudged = false;
     for (int attempt = 0; attempt < MaxSamplingAttempts; ++attempt) {
         // Every failure below but the off-sphere retry restarts: fresh draws and a fresh
         // retry count.
-        const double u1 = UniformDraw();
+        const double u1 = UniformDraw(generator);
         if (u1 == 0.0) {
             retries = 0;
             continue;
         }
-        const double u2 = UniformDraw();
+        const double u2 = UniformDraw(generator);
         if (u2 == 0.0) {
             retries = 0;
             continue;

@@ -1,9 +1,10 @@
-// Scattered direction sampling: a polar angle from the current table's polar quantiles,
+// Scattered direction sampling: a polar angle from the chosen table's polar quantiles,
 // an azimuth from the row of its whole degree, mirrored into the incident quadrant and
 // rotated about the incident direction.
 #pragma once
 
-#include "host/incident_frame.h"
+#include "model/incident_frame.h"
+#include "model/random_draws.h"
 #include "model/table_choice.h"
 #include "tables/table_selection.h"
 
@@ -38,6 +39,6 @@ double PolarAngleAtPercent(const TableSelection& table, double percent);
 inline constexpr double MinNormalCosineToServe = -0.906;  // cos(154.97 degrees)
 
 ScatteredDirection SampleScatterDirection(const IncidentFrame& frame, QuadrantSigns signs,
-                                          const TableSelection& table);
+                                          const TableSelection& table, DrawGenerator& generator);
 
 }  // namespace tabscatter

@@ -4,10 +4,8 @@
 
 #include "model/angles.h"
 #include "model/node_choice_by_cosines.h"
-#include "model/random_draws.h"
 #include "model/whole_parts.h"
 #include "tables/table_format.h"
-#include "tables/table_selection.h"
 
 namespace tabscatter {
 
@@ -64,17 +62,16 @@ NodeChoice ChooseNodeFromAngles(double l, double m, double n, double r1, double 
     return {true, TableIdOnGrid(chosenId), cell.signs};
 }
 
-TableChoice ChooseTableId(const IncidentFrame& frame) {
-    const double r1 = NonZeroDraw();
-    const double r2 = NonZeroDraw();
+TableChoice ChooseTableId(const IncidentFrame& frame, DrawGenerator& generator) {
+    const double r1 = NonZeroDraw(generator);
+    const double r2 = NonZeroDraw(generator);
     // The angles wait for acos and atan2, and everything after them waits for the table;
     // the cosines tell the same choice sooner for nearly every ray.
     NodeChoice node = ChooseNodeByCosines(frame.l, frame.m, frame.n, r1, r2);
     if (!node.decided) node = ChooseNodeFromAngles(frame.l, frame.m, frame.n, r1, r2);
 
-    if (node.tableId == 0) return {false, 0, node.signs};
-    PointAtTable(node.tableId);
-    return {true, node.tableId, node.signs};
+    if (node.tableId == 0) return {false, node.signs, {}};
+    return {true, node.signs, PointAtTable(node.tableId)};
 }
 
 }  // namespace tabscatter

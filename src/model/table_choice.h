@@ -2,7 +2,9 @@
 // serves a ray, chosen at random with the weights of bilinear interpolation.
 #pragma once
 
-#include "host/incident_frame.h"
+#include "model/incident_frame.h"
+#include "model/random_draws.h"
+#include "tables/table_selection.h"
 
 namespace tabscatter {
 
@@ -13,8 +15,8 @@ struct QuadrantSigns {
 
 struct TableChoice {
     bool accepted;  // false: the ray lies beyond the tables, or is no unit direction
-    int tableId;
     QuadrantSigns signs;
+    TableSelection table;  // the chosen table, when accepted
 };
 
 // Incidence closer to the z axis than this counts as normal: table 101, no mirroring.
@@ -61,8 +63,8 @@ NodeChoice ChooseNodeFromAngles(double l, double m, double n, double r1, double 
 // The table id of a candidate node, or 0 when the node lies on no table.
 int TableIdOnGrid(double candidateId);
 
-// Makes two draws (NonZeroDraw) in every case, then, when the choice is accepted,
-// makes the chosen table current (PointAtTable).
-TableChoice ChooseTableId(const IncidentFrame& frame);
+// Makes two draws (NonZeroDraw) in every case and, when the choice is accepted, hands back
+// the chosen table's view (PointAtTable).
+TableChoice ChooseTableId(const IncidentFrame& frame, DrawGenerator& generator);
 
 }  // namespace tabscatter

@@ -1,4 +1,4 @@
-// The current table: a per-thread cache of the table that the last accepted call chose.
+// A view of one table in the store: what a call reads of the table it chose.
 #pragma once
 
 #include "table_format.h"
@@ -6,16 +6,13 @@
 namespace tabscatter {
 
 struct TableSelection {
-    int lastTableId;  // 0 names no table
+    int tableId;
     double smallAngleCoefficient;
-    const double* polarQuantiles;                      // 101 entries
+    const double* polarQuantiles;                         // 101 entries
     const float (*azimuthQuantiles)[AzimuthColumnCount];  // 56 rows
 };
 
-// Per thread, so that a call on one thread never sees another thread's choice.
-const TableSelection& CurrentTableSelection();
-
-// Makes table `id` (one of the 35 valid ids; the caller guarantees it) current.
-void PointAtTable(int id);
+// The view of table `id` (one of the 35 valid ids; the caller guarantees it) in the store.
+TableSelection PointAtTable(int id);
 
 }  // namespace tabscatter
