@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "host/ray_data.h"
+#include "model/incident_frame.h"
+#include "model/scatter_sampling.h"
 
 namespace tabscatter::cli {
 
@@ -19,15 +21,17 @@ TracePrediction PredictTrace(const std::vector<tools::ScatterTable>& tables,
     if (!prediction.angles.angles.empty())
         prediction.maxAngleDegrees = prediction.angles.angles.back();
 
-    // Tables reach at most 25 + 64.83 degrees from the z axis, so every scattered direction
-    // lies on the side the normal points to when it is +z and on the far side when it is -z.
-    if (std::fabs(normal[2]) < MinNormalZ)
+    // The plug-in's own rules for the normal. A normal that passes both faces every direction
+    // the tables can give: they reach at most 25 + 64.83 degrees from the z axis.
+    const IncidentFrame frame =
+        MakeIncidentFrame(incident.l, incident.m, incident.n, normal[0], normal[1], normal[2]);
+    if (!NormalLiesAlongZ(normal[2]))
         prediction.refusalReason =
             "the normal is not along the z axis (|nz| below 0.9999999), which the plug-in refuses";
-    else if (normal[2] < 0.0)
+    else if (NormalFacesAwayFromEveryDirection(frame))
         prediction.refusalReason =
-            "the normal points to -z, against every scattered direction; the plug-in gives up "
-            "on each ray after its attempts and refuses it";
+            "the normal faces away from every direction the tables can give; the plug-in "
+            "refuses each ray at its first rejected attempt";
     prediction.acceptedShare =
         prediction.refusalReason.empty() ? prediction.angles.servingWeight : 0.0;
     return prediction;

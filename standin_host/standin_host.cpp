@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/ray_data.h"
 #include "model/angles.h"
 
 #if defined(_WIN32)
@@ -26,12 +25,11 @@ namespace tabscatter::standin {
 namespace fs = std::filesystem;
 
 Ray IncidentRay(double polarDegrees, double azimuthDegrees, double seed) {
-    const double theta = polarDegrees * RadiansPerDegree;
-    const double phi = azimuthDegrees * RadiansPerDegree;
+    const Direction direction = DirectionAt(polarDegrees, azimuthDegrees);
     Ray ray;
-    ray.l = std::sin(theta) * std::cos(phi);
-    ray.m = std::sin(theta) * std::sin(phi);
-    ray.n = std::cos(theta);
+    ray.l = direction.l;
+    ray.m = direction.m;
+    ray.n = direction.n;
     ray.seed = seed;
     return ray;
 }
@@ -152,15 +150,14 @@ void PackRay(const Ray& ray, const std::string& dataDirectory, RayData& data) {
     e[RayElement::Seed] = ray.seed;
     e[RayElement::TransmissionParameter] = ray.transmission;
 
-    char area[DataDirectoryBytes] = {};
+    char area[DataDirectoryAreaSize] = {};
     std::memcpy(area, dataDirectory.data(), std::min(dataDirectory.size(), sizeof area));
     WriteDataDirectoryBytes(data, area);
 }
 
-void WriteDataDirectoryBytes(RayData& data, const char (&bytes)[DataDirectoryBytes]) {
-    static_assert(DataDirectoryByteOffset + DataDirectoryBytes <= sizeof(RayData::elements));
+void WriteDataDirectoryBytes(RayData& data, const char (&bytes)[DataDirectoryAreaSize]) {
     std::memcpy(reinterpret_cast<char*>(data.elements.data()) + DataDirectoryByteOffset, bytes,
-                DataDirectoryBytes);
+                DataDirectoryAreaSize);
 }
 
 ScatterResult Scatter(const Plugin& plugin, RayData& data) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/calling_convention.h"
+#include "host/ray_data.h"
 
 namespace tabscatter::standin {
 
@@ -45,11 +46,9 @@ struct Ray {
 // A ray polarDegrees off the z axis at azimuthDegrees, normal along z.
 Ray IncidentRay(double polarDegrees, double azimuthDegrees, double seed = 0.0);
 
-inline constexpr std::size_t RayDataElements = 300;
-inline constexpr std::size_t DataDirectoryBytes = 400;
-
+// An array of the size a loading call needs.
 struct RayData {
-    std::array<double, RayDataElements> elements{};
+    std::array<double, MinRayDataElements> elements{};
 };
 
 // Packs a ray into a ray data array: direction, normal, seed, Transmission, and the data
@@ -58,7 +57,7 @@ struct RayData {
 void PackRay(const Ray& ray, const std::string& dataDirectory, RayData& data);
 
 // Writes the 400 raw bytes of the data directory area.
-void WriteDataDirectoryBytes(RayData& data, const char (&bytes)[DataDirectoryBytes]);
+void WriteDataDirectoryBytes(RayData& data, const char (&bytes)[DataDirectoryAreaSize]);
 
 struct ScatterResult {
     std::int32_t status;   // what the plug-in returned

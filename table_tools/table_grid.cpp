@@ -22,12 +22,6 @@ double UpProbability(double fraction) {
 
 }  // namespace
 
-Direction DirectionAt(double polarDegrees, double azimuthDegrees) {
-    const double theta = polarDegrees * RadiansPerDegree;
-    const double phi = azimuthDegrees * RadiansPerDegree;
-    return {std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)};
-}
-
 Incidence IncidenceOfTable(int id) {
     return {PolarBandWidthDegrees * (id / 100 - 1), AzimuthBandWidthDegrees * (id % 100 - 1)};
 }

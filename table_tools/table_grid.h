@@ -4,14 +4,13 @@
 
 #include <vector>
 
+#include "model/angles.h"
+
 namespace tabscatter::tools {
 
-struct Direction {
-    double l, m, n;  // direction cosines
-};
-
-// The unit direction at `polarDegrees` from the z axis and `azimuthDegrees` from the x axis.
-Direction DirectionAt(double polarDegrees, double azimuthDegrees);
+// The model's direction cosines, and its unit direction at a polar angle and an azimuth.
+using tabscatter::Direction;
+using tabscatter::DirectionAt;
 
 // The incidence table `id` stands for: polar 5(p - 1), folded azimuth 15(a - 1) degrees.
 struct Incidence {

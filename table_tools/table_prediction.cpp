@@ -28,9 +28,8 @@ double CapAngleDegrees() { return std::asin(std::sqrt(CapLimit)) / RadiansPerDeg
 
 double TableAngleForDraw(const ScatterTable& table, int k) {
     // The plug-in's own lookup, on the percent that generator result k gives.
-    const TableSelection selection{0, table.smallAngleCoefficient, table.polarQuantiles.data(),
-                                   nullptr};
-    return PolarAngleAtPercent(selection, k / static_cast<double>(GeneratorMax) * 100.0);
+    return PolarAngleAtPercent(table.polarQuantiles.data(), table.smallAngleCoefficient,
+                               k / static_cast<double>(GeneratorMax) * 100.0);
 }
 
 AngleDistribution MixtureAngles(const std::vector<WeightedTable>& mix) {

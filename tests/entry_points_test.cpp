@@ -147,7 +147,7 @@ TEST_F(EntryPointsTest, DataDirectoryThatDoesNotFitIsRefused) {
     // No NUL anywhere in the 400 bytes.
     RayData data;
     standin::PackRay(ray, tables.path(), data);
-    char area[standin::DataDirectoryBytes];
+    char area[DataDirectoryAreaSize];
     std::memset(area, 'a', sizeof area);
     standin::WriteDataDirectoryBytes(data, area);
     EXPECT_EQ(standin::Scatter(plugin, data).status, -1);

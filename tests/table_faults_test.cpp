@@ -152,7 +152,7 @@ const TableSetFault Faults[] = {
      }},
     {"no NUL in the directory area",  // the folder, then separators to the end of the 400 bytes
      [](const std::string& folder) {
-         return folder + std::string(standin::DataDirectoryBytes - folder.size(), '/');
+         return folder + std::string(DataDirectoryAreaSize - folder.size(), '/');
      }},
 };
 

@@ -1,4 +1,3 @@
-#include <cmath>
 #include <cstring>
 
 #include "host/exports.h"
@@ -24,13 +23,16 @@ std::int32_t ServeScatterCall(double* rayData, DrawGenerator& generator) {
     rayData[RayElement::ScatterFlag] = 1.0;
     rayData[RayElement::Transmission] = transmission;
 
-    if (std::fabs(frame.nz) < MinNormalZ) return -1;
+    if (!NormalLiesAlongZ(frame.nz)) return -1;
 
     if (!ScatterTablesLoaded()) {
         char dataDirectory[DataDirectoryAreaSize];
         std::memcpy(dataDirectory, reinterpret_cast<const char*>(rayData) + DataDirectoryByteOffset,
                     sizeof dataDirectory);
-        if (!LoadScatterTables(dataDirectory)) return -1;
+        // An area without a NUL holds no directory.
+        if (!std::memchr(dataDirectory, '\0', sizeof dataDirectory) ||
+            !LoadScatterTables(dataDirectory))
+            return -1;
     }
 
     const TableChoice choice = ChooseTableId(frame, generator);

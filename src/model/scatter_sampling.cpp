@@ -9,25 +9,21 @@ namespace tabscatter {
 // Below the first percentile an analytic cap keeps the smallest angles smooth:
 // 1 - cos(theta) grows linearly with P. For 0 < P <= 100 the conversion to an integer is
 // the floor.
-double PolarAngleAtPercent(const TableSelection& table, double percent) {
+double PolarAngleAtPercent(const double* polarQuantiles, double smallAngleCoefficient,
+                           double percent) {
     const int lower = static_cast<int>(percent);
     if (lower == 0)
-        return 2.0 * std::asin(std::sqrt(percent / 200.0 * table.smallAngleCoefficient)) /
+        return 2.0 * std::asin(std::sqrt(percent / 200.0 * smallAngleCoefficient)) /
                RadiansPerDegree;
-    if (lower == percent) return table.polarQuantiles[lower];
+    if (lower == percent) return polarQuantiles[lower];
     const double floorP = lower;
     const double ceilP = floorP + 1.0;
-    return (percent - floorP) * table.polarQuantiles[lower + 1] +
-           (ceilP - percent) * table.polarQuantiles[lower];
+    return (percent - floorP) * polarQuantiles[lower + 1] +
+           (ceilP - percent) * polarQuantiles[lower];
 }
 
-namespace {
-
-// True when no direction the sampling can form passes the normal test, such as an incident
-// direction along +z on a surface whose normal is (0, 0, -1). Only an incident direction of
-// unit length to within 1e-4 (hosts often give fewer digits; the cone then shifts by far
-// less than the margin) and a finite, non-zero normal are judged; anything else is left to
-// the attempts.
+// Hosts often give directions to fewer digits: the cone then shifts by far less than the
+// margin of MinNormalCosineToServe.
 bool NormalFacesAwayFromEveryDirection(const IncidentFrame& frame) {
     const double incidentLength = std::sqrt(frame.l * frame.l + frame.m * frame.m + frame.n * frame.n);
     const double normalLength =
@@ -39,6 +35,8 @@ bool NormalFacesAwayFromEveryDirection(const IncidentFrame& frame) {
                           (incidentLength * normalLength);
     return cosine < MinNormalCosineToServe;
 }
+
+namespace {
 
 // Azimuth in radians at the cumulative fraction D/360 of a row, 0 < D <= 360.
 double AzimuthAtDegree(const float* row, double degree) {
@@ -73,7 +71,8 @@ ScatteredDirection SampleScatterDirection(const IncidentFrame& frame, QuadrantSi
         const double azimuthDegree = u1 * 360.0;
         const double percent = u2 * 100.0;
 
-        const double polarDegrees = PolarAngleAtPercent(table, percent);
+        const double polarDegrees =
+            PolarAngleAtPercent(table.polarQuantiles, table.smallAngleCoefficient, percent);
         if (!(polarDegrees >= 0.0)) {  // NaN or a negative row
             retries = 0;
             continue;

@@ -29,14 +29,22 @@ inline constexpr int MaxRetries = 1000;
 // malformed ray or table ever comes near it.
 inline constexpr int MaxSamplingAttempts = 10000;
 
-// Polar angle in degrees at the cumulative percent P, 0 < P <= 100, of a table: NaN or
-// negative where the table gives no angle. The tools predict a set's angles with it.
-double PolarAngleAtPercent(const TableSelection& table, double percent);
+// Polar angle in degrees at the cumulative percent P, 0 < P <= 100, of a table's polar
+// quantiles (101) and small-angle coefficient: NaN or negative where the table gives no
+// angle. The tools predict a set's angles with it.
+double PolarAngleAtPercent(const double* polarQuantiles, double smallAngleCoefficient,
+                           double percent);
 
 // Every direction the rotation forms lies within 64.83 degrees of a unit incident direction.
 // A normal more than 90 + 64.83 degrees away from it (cosine below this, with a margin far
 // beyond rounding) faces away from all of them: no attempt could ever be accepted.
 inline constexpr double MinNormalCosineToServe = -0.906;  // cos(154.97 degrees)
+
+// True when no direction the sampling can form passes the normal test, such as an incident
+// direction along +z on a surface whose normal is (0, 0, -1). Only an incident direction of
+// unit length to within 1e-4 and a finite, non-zero normal are judged; for anything else
+// it is false, and the attempts decide.
+bool NormalFacesAwayFromEveryDirection(const IncidentFrame& frame);
 
 ScatteredDirection SampleScatterDirection(const IncidentFrame& frame, QuadrantSigns signs,
                                           const TableSelection& table, DrawGenerator& generator);

@@ -51,18 +51,15 @@ bool ReadAllTables(const char* dataDirectory) {
 
 }  // namespace
 
-bool LoadScatterTables(const char (&dataDirectoryArea)[DataDirectoryAreaSize]) {
-    const void* end = std::memchr(dataDirectoryArea, '\0', DataDirectoryAreaSize);
-    if (!end || static_cast<const char*>(end) - dataDirectoryArea >
-                    static_cast<std::ptrdiff_t>(MaxDataDirectoryLength))
-        return false;
+bool LoadScatterTables(const char* dataDirectory) {
+    if (std::strlen(dataDirectory) > MaxDataDirectoryLength) return false;
 
     // Callers that found the store not loaded wait here while one of them reads the files;
     // the rest then find the work done. A failed load leaves `loaded` at 0, so the partly
     // overwritten arrays are never read.
     while (loadInProgress.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
     bool loaded = scatterTableStore.loaded.load(std::memory_order_relaxed) != 0;
-    if (!loaded && ReadAllTables(dataDirectoryArea)) {
+    if (!loaded && ReadAllTables(dataDirectory)) {
         scatterTableStore.loaded.store(1, std::memory_order_release);
         loaded = true;
     }

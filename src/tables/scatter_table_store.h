@@ -22,10 +22,10 @@ inline bool ScatterTablesLoaded() {
     return scatterTableStore.loaded.load(std::memory_order_acquire) != 0;
 }
 
-// Reads all 35 tables below the data directory held in `dataDirectoryArea` (a NUL-terminated
-// string somewhere in its 400 bytes). Returns false, leaving the store not loaded, when the
-// directory is unterminated or too long, or when any file is missing or short; a later call
-// tries again. Safe to call from many threads at once: only one of them reads the files.
-bool LoadScatterTables(const char (&dataDirectoryArea)[DataDirectoryAreaSize]);
+// Reads all 35 tables below `dataDirectory`, a NUL-terminated string. Returns false, leaving
+// the store not loaded, when the directory is longer than MaxDataDirectoryLength, or when any
+// file is missing or short; a later call tries again. Safe to call from many threads at
+// once: only one of them reads the files.
+bool LoadScatterTables(const char* dataDirectory);
 
 }  // namespace tabscatter

@@ -70,9 +70,8 @@ inline constexpr char TableNameTailPrefix[] = "/ZUL/KORIVAT2417";
 #endif
 inline constexpr int TableNameTailLength = 23;
 
-// The data directory travels in a 400-byte area of the ray data array; the longest
-// directory still leaves room for the name tail and its NUL in a 400-byte name.
-inline constexpr std::size_t DataDirectoryAreaSize = 400;
+// The longest data directory still leaves room for the name tail and its NUL in a
+// 400-byte name.
 inline constexpr std::size_t TableFileNameSize = 400;
 inline constexpr std::size_t MaxDataDirectoryLength =
     TableFileNameSize - 1 - TableNameTailLength;
