@@ -34,22 +34,23 @@ Incidence IncidenceOf(const Direction& d) {
 TableShares TableSharesFor(const Direction& incident) {
     // The plug-in's own classification, with its two draws replaced by their probabilities.
     const IncidentCell cell = ClassifyIncidence(incident.l, incident.m, incident.n);
-    const double polarUp = UpProbability(cell.polarFraction);
-    const double azimuthUp = UpProbability(cell.azimuthFraction);
+    const double polarUp = UpProbability(cell.polar.fraction);
+    const double azimuthUp = UpProbability(cell.azimuth.fraction);
 
     TableShares shares;
-    const double lowerId = cell.lowerId;
     const struct {
-        double id, share;
+        int polarStep, azimuthStep;
+        double share;
     } candidates[] = {
-        {lowerId, (1 - polarUp) * (1 - azimuthUp)},
-        {lowerId + 100, polarUp * (1 - azimuthUp)},
-        {lowerId + 1, (1 - polarUp) * azimuthUp},
-        {lowerId + 101, polarUp * azimuthUp},
+        {0, 0, (1 - polarUp) * (1 - azimuthUp)},
+        {1, 0, polarUp * (1 - azimuthUp)},
+        {0, 1, (1 - polarUp) * azimuthUp},
+        {1, 1, polarUp * azimuthUp},
     };
     for (const auto& candidate : candidates) {
         if (!(candidate.share > 0.0)) continue;
-        const int id = TableIdOnGrid(candidate.id);
+        const int id = TableIdOfBands(cell.polar.band + candidate.polarStep,
+                                      cell.azimuth.band + candidate.azimuthStep);
         if (id != 0)
             shares.tables.push_back({id, candidate.share});
         else

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "model/angles.h"
+#include "model/node_choice_by_cosines.h"
 #include "model/table_choice.h"
 #include "plugin_fixture.h"
 

@@ -2,19 +2,8 @@
 
 #include <cmath>
 
-#include "model/angles.h"
-#include "tables/table_format.h"
-
 namespace tabscatter {
 
-namespace {
-
-// cos(25 degrees), the far edge of the tables, and cos(0.001 degrees): a ray at a higher
-// cosine counts as normal.
-constexpr double FarPolarEdgeCosine = 0.9063077870366499;
-constexpr double NormalIncidenceCosine = 0.9999999998476913;
-
-// The polar angle in bands, theta / 5 degrees, from its cosine n (between the two above):
 // theta = 2 asin(s) with s^2 = (1 - n) / 2, which 1 - n gives exactly, and asin(s) by its
 // series. s stays below sin(12.5 degrees), where the terms left out come to less than 1e-9
 // bands.
@@ -29,17 +18,7 @@ double PolarBands(double n) {
     return BandsPerRadian * s + (BandsPerRadian * s * s2) * series;
 }
 
-// Cosines and sines of the centres of the four sectors of 22.5 degrees that make up the
-// first quadrant, their azimuths in bands, and the tangents of the sectors' edges.
-constexpr double SectorCentreCosine[4] = {0.9807852804032304, 0.8314696123025452,
-                                          0.5555702330196023, 0.19509032201612833};
-constexpr double SectorCentreSine[4] = {0.19509032201612825, 0.5555702330196022,
-                                        0.8314696123025452, 0.9807852804032304};
-constexpr double SectorCentreBands[4] = {0.75, 2.25, 3.75, 5.25};
-constexpr double SectorEdgeTangent[3] = {0.41421356237309503, 1.0, 2.414213562373095};
-
-// The folded azimuth in bands, phi / 15 degrees, of the direction (x, y), both positive:
-// its sector's centre, and the angle from that centre as atan(z), |z| <= tan(11.25
+// The sector's centre, and the angle from that centre as atan(z), |z| <= tan(11.25
 // degrees), by its series. A ray that rounding puts in the next sector lies a hair beyond
 // the edge, where the series is as good.
 double AzimuthBands(double x, double y) {
@@ -53,6 +32,8 @@ double AzimuthBands(double x, double y) {
     constexpr double BandsPerRadian = DegreesPerRadian / AzimuthBandWidthDegrees;
     return SectorCentreBands[sector] + (BandsPerRadian * z + (BandsPerRadian * z * z2) * series);
 }
+
+namespace {
 
 // The move a draw r makes from an angle of `bands` bands: to band floor(bands) + 1 when r is
 // at least its fraction of the way on, else one band further. That is floor(bands - r) + 2

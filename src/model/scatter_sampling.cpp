@@ -53,11 +53,17 @@ double AzimuthAtDegree(const float* row, double degree) {
 
 ScatteredDirection SampleScatterDirection(const IncidentFrame& frame, QuadrantSigns signs,
                                           const TableSelection& table, DrawGenerator& generator) {
+    // The draw order is frozen: every result a host has ever had depends on it. Each attempt
+    // draws its azimuth, then its percent, both with UniformDraw. A zero draw restarts at
+    // once (unlike the table choice, whose NonZeroDraw repeats only the zero draw), and so
+    // does every other failure below but one: a restart takes fresh draws and sets the
+    // retry count to 0. The one exception is a candidate off the unit sphere, which only
+    // an incident direction of other than unit length gives: it is retried with fresh draws
+    // while the retry count, which only a restart or a candidate taken resets, stays within
+    // MaxRetries; the next candidate is taken as it is. The attempt count bounds them all.
     int retries = 0;
     bool normalJudged = false;
     for (int attempt = 0; attempt < MaxSamplingAttempts; ++attempt) {
-        // Every failure below but the off-sphere retry restarts: fresh draws and a fresh
-        // retry count.
         const double u1 = UniformDraw(generator);
         if (u1 == 0.0) {
             retries = 0;
@@ -114,13 +120,9 @@ ScatteredDirection SampleScatterDirection(const IncidentFrame& frame, QuadrantSi
             normalJudged = true;
             continue;
         }
-        // A direction that is not finite (from an incident direction that is not) would
-        // pass the normal test as a NaN; it is no answer to give a host. A NaN or an infinity
-        // in it makes h a NaN or an infinity, through a product with a normal component,
-        // zero or not, so only an h that is not finite (or that overflowed) needs each
-        // component tested. (Zero times a finite value is zero; times an infinity or a NaN
-        // it is a NaN.)
-        if (!(h * 0.0 == 0.0) && !(lOut * 0.0 + mOut * 0.0 + nOut * 0.0 == 0.0))
+        // A direction that is not finite (from an incident direction that is not) passes
+        // the normal test as a NaN; it is no answer to give a host.
+        if (!(std::isfinite(lOut) && std::isfinite(mOut) && std::isfinite(nOut)))
             return {false, 0.0, 0.0, 0.0};
         return {true, lOut, mOut, nOut};
     }

@@ -15,8 +15,8 @@ struct ScatteredDirection {
     double l, m, n;
 };
 
-// sin(55 degrees), compared with the squared sine of the drawn polar angle: the widest
-// polar angle the rotation takes is 64.83 degrees.
+// sin(55 degrees), as the reference has it, compared with sin^2 of the drawn polar angle:
+// the widest polar angle the rotation takes is asin(sqrt(sin 55 degrees)), 64.83 degrees.
 inline constexpr double CapLimit = 0.8191520442889918;
 
 // A run of attempts whose candidate leaves the unit sphere (l'^2 + m'^2 > 1) ends after
@@ -36,8 +36,9 @@ double PolarAngleAtPercent(const double* polarQuantiles, double smallAngleCoeffi
                            double percent);
 
 // Every direction the rotation forms lies within 64.83 degrees of a unit incident direction.
-// A normal more than 90 + 64.83 degrees away from it (cosine below this, with a margin far
-// beyond rounding) faces away from all of them: no attempt could ever be accepted.
+// A normal more than 90 + 64.83 degrees away from it, at a cosine below
+// cos(90 + 64.83 degrees) = -sqrt(CapLimit) = -0.90507, faces away from all of them: no
+// attempt could ever be accepted. This is that cosine less a margin far beyond rounding.
 inline constexpr double MinNormalCosineToServe = -0.906;  // cos(154.97 degrees)
 
 // True when no direction the sampling can form passes the normal test, such as an incident

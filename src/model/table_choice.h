@@ -22,31 +22,24 @@ struct TableChoice {
 // Incidence closer to the z axis than this counts as normal: table 101, no mirroring.
 inline constexpr double NormalIncidenceThresholdDegrees = 0.001;
 
-// cos(0.0009 degrees). An incident cosine from here up to 1 lies surely below the threshold,
-// some 260,000 doubles away from it: such a ray is normal without computing its angle.
-inline constexpr double SurelyNormalCosine = 0.9999999998766299;
-
-// A cosine above 1 is no direction: it is not surely normal, and its NaN angle refuses it.
-inline bool IsSurelyNormal(double n) { return n >= SurelyNormalCosine && n <= 1.0; }
-
-// Where an incident direction lies on the grid of tables: the id of the grid node below
-// it (in floating point: NaN or off the grid for directions that are no unit vector), the
-// fractions of the way to the next polar and azimuth nodes, and the quadrant fold.
-struct IncidentCell {
-    double lowerId;
-    double polarFraction, azimuthFraction;  // each from 0 up to, not including, 1
-    QuadrantSigns signs;
-};
-IncidentCell ClassifyIncidence(double l, double m, double n);
-
-// The band (1 up, in floating point) of an incident polar angle or folded azimuth in
-// degrees, and the fraction of the way from its lower node to the next.
+// The band, counted from 1, of an incident polar angle or folded azimuth in degrees, and
+// the fraction of the way from its lower node to the next (from 0 up to, not including, 1).
+// A NaN angle, or one beyond a whole turn, lies in no band: band 0.
 struct BandPosition {
-    double band;
+    int band;
     double fraction;
 };
 BandPosition PolarBandPosition(double thetaDegrees);
 BandPosition AzimuthBandPosition(double phiDegrees);
+
+// Where an incident direction lies on the grid of tables: the bands of the grid node below
+// it and the quadrant fold. The bands of a direction that is no unit vector can lie off
+// the grid (no band for a NaN angle; signed zeros fold to an azimuth of 180 degrees).
+struct IncidentCell {
+    BandPosition polar, azimuth;
+    QuadrantSigns signs;
+};
+IncidentCell ClassifyIncidence(double l, double m, double n);
 
 // The grid node that a ray's draws r1 (polar) and r2 (azimuth) choose, and the quadrant
 // fold. No table lies beyond the 25-degree edge, nor at the node of a direction that is no
@@ -60,8 +53,9 @@ struct NodeChoice {
 // The choice made from the incident angles (acos, atan2): always decided.
 NodeChoice ChooseNodeFromAngles(double l, double m, double n, double r1, double r2);
 
-// The table id of a candidate node, or 0 when the node lies on no table.
-int TableIdOnGrid(double candidateId);
+// The table id of the grid node at a polar and an azimuth band, or 0 when no table lies
+// there.
+int TableIdOfBands(int polarBand, int azimuthBand);
 
 // Makes two draws (NonZeroDraw) in every case and, when the choice is accepted, hands back
 // the chosen table's view (PointAtTable).
