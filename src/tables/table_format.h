@@ -37,7 +37,7 @@ constexpr std::size_t AzimuthQuantileOffset(int row, int column) {
 inline constexpr int PolarBandCount = 5;
 inline constexpr int AzimuthBandCount = 7;
 inline constexpr int TableCount = PolarBandCount * AzimuthBandCount;
-inline constexpr int MaxTableId = 507;
+inline constexpr int MaxTableId = 100 * PolarBandCount + AzimuthBandCount;
 inline constexpr double PolarBandWidthDegrees = 5.0;
 inline constexpr double AzimuthBandWidthDegrees = 15.0;
 
@@ -50,8 +50,7 @@ constexpr bool IsValidTableId(int id) {
 
 // Storage index 7(p - 1) + (a - 1), which is also the order in which files are loaded.
 constexpr int TableIndexForId(int id) {
-    const int q = id / 100;
-    return id - 93 * q - 8;
+    return AzimuthBandCount * (id / 100 - 1) + (id % 100 - 1);
 }
 
 constexpr int TableIdForIndex(int index) {
@@ -68,7 +67,12 @@ inline constexpr char TableNameTailPrefix[] = "\\ZUL\\KORIVAT2417";
 #else
 inline constexpr char TableNameTailPrefix[] = "/ZUL/KORIVAT2417";
 #endif
-inline constexpr int TableNameTailLength = 23;
+// Every id of the grid has three digits, so "%3d" adds no blank.
+inline constexpr int TableIdDigits = 3;
+static_assert(TableIdForIndex(0) >= 100 && MaxTableId < 1000);
+inline constexpr int TableNameTailLength =
+    static_cast<int>(sizeof TableNameTailPrefix - 1) + TableIdDigits +
+    static_cast<int>(sizeof ".bin" - 1);
 
 // The longest data directory still leaves room for the name tail and its NUL in a
 // 400-byte name.
