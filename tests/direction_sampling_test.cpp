@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/angles.h"
+#include "model/node_choice_by_cosines.h"
 #include "model/random_draws.h"
 #include "model/scatter_sampling.h"
 #include "plugin_fixture.h"
@@ -47,9 +48,36 @@ double UniformKsDistance(std::vector<double> samples) {
     return distance;
 }
 
+// Every trigonometric constant of the plug-in, recomputed from the angle it stands for.
 TEST(Angles, ConstantsAreTheValuesACallWouldCompute) {
-    EXPECT_EQ(tabscatter::Pi, 4.0 * std::atan(1.0));
-    EXPECT_EQ(CapLimit, std::sin(55 * (4.0 * std::atan(1.0) / 180.0)));
+    const double pi = 4.0 * std::atan(1.0);
+    const double degree = pi / 180.0;
+    EXPECT_EQ(tabscatter::Pi, pi);
+    EXPECT_EQ(CapLimit, std::sin(55 * degree));
+    EXPECT_EQ(SurelyNormalCosine, std::cos(0.0009 * degree));
+    EXPECT_EQ(NormalIncidenceCosine, std::cos(NormalIncidenceThresholdDegrees * degree));
+    EXPECT_EQ(FarPolarEdgeCosine, std::cos(PolarBandCount * PolarBandWidthDegrees * degree));
+    for (int sector = 0; sector < 4; ++sector) {
+        const double centre = (sector + 0.5) * SectorWidthDegrees;
+        EXPECT_DOUBLE_EQ(SectorCentreCosine[sector], std::cos(centre * degree)) << sector;
+        EXPECT_DOUBLE_EQ(SectorCentreSine[sector], std::sin(centre * degree)) << sector;
+        EXPECT_EQ(SectorCentreBands[sector], centre / AzimuthBandWidthDegrees) << sector;
+    }
+    for (int edge = 1; edge < 4; ++edge)
+        EXPECT_DOUBLE_EQ(SectorEdgeTangent[edge - 1], std::tan(edge * SectorWidthDegrees * degree))
+            << edge;
+    EXPECT_EQ(4 * SectorWidthDegrees, 90.0);
+}
+
+// The rotation forms directions up to asin(sqrt(CapLimit)) from the incident one; a normal
+// is refused unseen only beyond 90 degrees more than that, at a cosine below
+// -sqrt(CapLimit). A cap raised without the facing-away cosine would refuse rays in silence
+// that some attempt could serve; one far below it would cost hosts attempts for nothing.
+TEST(Angles, FacingAwayCosineLiesJustBeyondTheWidestDirection) {
+    const double widestCosine = std::cos(90.0 * Degree + std::asin(std::sqrt(CapLimit)));
+    EXPECT_NEAR(widestCosine, -std::sqrt(CapLimit), 1e-15);
+    EXPECT_LT(MinNormalCosineToServe, widestCosine - 1e-4);  // far beyond rounding
+    EXPECT_GT(MinNormalCosineToServe, widestCosine - 0.01);
 }
 
 TEST(SampleScatterDirection, NormalFacingAwayFromEveryDirectionIsRefusedAfterOneAttempt) {
@@ -75,6 +103,32 @@ TEST(SampleScatterDirection, NormalFacingAwayFromEveryDirectionIsRefusedAfterOne
         // A refusal this clear stops at the first rejected attempt: its two draws, no more.
         if (!c.served) EXPECT_EQ(generator.uniformDraws, 2);
     }
+}
+
+// An incident direction of other than unit length can put every candidate off the unit
+// sphere: the reference retries 1000 times in a row, then takes the next candidate as it is.
+TEST(SampleScatterDirection, OffSphereCandidatesAreRetriedAThousandTimesThenTaken) {
+    const tools::ScatterTable table = TableWithPolarQuantiles(LinearPolarQuantiles(40.0));
+    const TableSelection selection{
+        101, table.smallAngleCoefficient, table.polarQuantiles.data(),
+        reinterpret_cast<const float(*)[AzimuthColumnCount]>(table.azimuthQuantiles.data())};
+    // Every candidate about (3, 0, 0.99) has l' near 3, and n' above 0.
+    const IncidentFrame frame = MakeIncidentFrame(3.0, 0.0, 0.99, 0.0, 0.0, 1.0);
+    constexpr int ExpectedAttempts = 1000 + 1;
+    // A seed without a zero result in those attempts: a restart would reset the count.
+    double seed = 1.0;
+    for (bool zero = true; zero; seed += zero) {
+        DrawGenerator probe;
+        SeedDraws(probe, seed);
+        zero = false;
+        for (int i = 0; i < 2 * ExpectedAttempts; ++i) zero |= UniformDraw(probe) == 0.0;
+    }
+    DrawGenerator generator;
+    SeedDraws(generator, seed);
+    const ScatteredDirection out = SampleScatterDirection(frame, {1.0, 1.0}, selection, generator);
+    ASSERT_TRUE(out.accepted);
+    EXPECT_GT(out.l * out.l + out.m * out.m, 1.0);
+    EXPECT_EQ(generator.uniformDraws, 2 * ExpectedAttempts);
 }
 
 class DirectionSamplingTest : public FreshPluginTest {

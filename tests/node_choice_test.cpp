@@ -121,6 +121,39 @@ TEST(NodeChoiceByCosines, AgreesNextToTheAzimuthBandEdges) {
             }
 }
 
+// The two series against acos and atan2 over the whole range each serves, densest where
+// the terms left out weigh most (the 25-degree edge, the sectors' edges): within the 1e-9
+// bands that the decision margin allows for, a thousandth of it.
+TEST(NodeChoiceByCosines, SeriesAgreeWithAcosAndAtan2AcrossTheirRange) {
+    constexpr double Bound = BandDecisionMargin / 1000;
+    double worstPolar = 0.0, worstPolarDegrees = 0.0;
+    auto checkPolar = [&](double n) {
+        const double exact = std::acos(n) * DegreesPerRadian / PolarBandWidthDegrees;
+        const double error = std::fabs(PolarBands(n) - exact);
+        if (error > worstPolar) worstPolar = error, worstPolarDegrees = std::acos(n) / Degree;
+    };
+    constexpr int Steps = 200000;
+    for (int i = 0; i <= Steps; ++i)
+        checkPolar(NormalIncidenceCosine + (FarPolarEdgeCosine - NormalIncidenceCosine) * i / Steps);
+    for (double n = FarPolarEdgeCosine, k = 0; k < 1000; ++k) checkPolar(n = std::nextafter(n, 1.0));
+    for (double degrees = 24.9; degrees < 25.0; degrees += 1e-5) checkPolar(std::cos(degrees * Degree));
+    EXPECT_LT(worstPolar, Bound) << "at " << worstPolarDegrees << " degrees";
+
+    double worstAzimuth = 0.0, worstAzimuthDegrees = 0.0;
+    auto checkAzimuth = [&](double phi) {
+        const double x = std::cos(phi), y = std::sin(phi);
+        if (!(x > 0.0 && y > 0.0)) return;
+        const double exact = std::atan2(y, x) * DegreesPerRadian / AzimuthBandWidthDegrees;
+        const double error = std::fabs(AzimuthBands(x, y) - exact);
+        if (error > worstAzimuth) worstAzimuth = error, worstAzimuthDegrees = phi / Degree;
+    };
+    for (int i = 0; i <= Steps; ++i) checkAzimuth(90.0 * i / Steps * Degree);
+    for (int edge = 1; edge <= 3; ++edge)
+        for (double turn = -1e-6; turn <= 1e-6; turn += 1e-9)
+            checkAzimuth(SectorWidthDegrees * edge * Degree + turn);
+    EXPECT_LT(worstAzimuth, Bound) << "at " << worstAzimuthDegrees << " degrees";
+}
+
 // What the cosines must leave to the angles: the rays on which the angles take their
 // special turns (the fold edges, signed zeros, NaNs, directions beyond the tables).
 TEST(NodeChoiceByCosines, LeavesSpecialRaysToTheAngles) {
