@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -186,8 +187,8 @@ TEST_F(FreshPlugin, ScatterReturnsAUnitDirectionAboveTheSurface) {
     }
 }
 
-// The per-thread generator and table cache and the guarded load, with the Windows runtime:
-// threads that start before the tables are loaded get what one thread gets, bit for bit.
+// Each call's own generator and the guarded load, with the Windows runtime: threads that
+// start before the tables are loaded get what one thread gets, bit for bit.
 TEST_F(FreshPlugin, ThreadsGetTheSingleThreadedResults) {
     TempDir dir;
     ASSERT_NO_FATAL_FAILURE(WriteComparisonTables(dir.path()));
@@ -250,6 +251,86 @@ TEST_F(FreshPlugin, SameSeedGivesTheLinuxDirection) {
     }
     EXPECT_GT(rays, 0) << referencePath << " holds no rays";
     EXPECT_GT(served, rays / 2) << "too few rays served for a comparison";
+}
+
+// The plug-in's calls of the C runtime's allocator, counted: its imports of malloc, calloc
+// and realloc redirected here. What it links in statically (the C++ runtime, the thread
+// support) allocates through the same imports; a plug-in with emulated thread-local
+// storage does so on every thread's first call.
+std::atomic<long> pluginAllocations{0};
+void* CountedMalloc(std::size_t size) {
+    ++pluginAllocations;
+    return std::malloc(size);
+}
+void* CountedCalloc(std::size_t count, std::size_t size) {
+    ++pluginAllocations;
+    return std::calloc(count, size);
+}
+void* CountedRealloc(void* pointer, std::size_t size) {
+    ++pluginAllocations;
+    return std::realloc(pointer, size);
+}
+
+// Points the module's import of `name` at `replacement`; returns how many it pointed.
+int RedirectImport(HMODULE module, const char* name, void* replacement) {
+    auto* base = reinterpret_cast<unsigned char*>(module);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.Size == 0) return 0;
+    int redirected = 0;
+    for (auto* library = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         library->Name != 0; ++library) {
+        if (library->OriginalFirstThunk == 0) continue;  // no names to go by
+        auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + library->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+            const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), name) != 0) continue;
+            DWORD protection;
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection);
+            slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
+            ++redirected;
+        }
+    }
+    return redirected;
+}
+
+TEST_F(FreshPlugin, NoCallAfterTheLoadAllocatesNotEvenTheFirstOnANewThread) {
+    const HMODULE module = static_cast<HMODULE>(plugin.handle);
+    const int redirected = RedirectImport(module, "malloc", reinterpret_cast<void*>(&CountedMalloc)) +
+                           RedirectImport(module, "calloc", reinterpret_cast<void*>(&CountedCalloc)) +
+                           RedirectImport(module, "realloc", reinterpret_cast<void*>(&CountedRealloc));
+    ASSERT_GT(redirected, 0) << "the plug-in imports none of malloc, calloc, realloc";
+
+    TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(WriteComparisonTables(dir.path()));
+    ASSERT_EQ(standin::Scatter(plugin, IncidentAt(0.0, 0.0, 1.0), dir.path()).status, 0);
+
+    // Served calls over the bands and quadrants, refusals at the table choice, by the normal
+    // check, and after a first attempt against an upside-down normal. Packed beforehand,
+    // counted from before the new thread's first call into the plug-in.
+    std::vector<standin::RayData> arrays(600);
+    for (std::size_t i = 0; i < arrays.size(); ++i) {
+        standin::Ray ray = IncidentAt(0.05 * i, 37.0 * i, standin::RaySeed(12, i));
+        if (i % 7 == 0) ray.nz = 0.5;
+        if (i % 11 == 0) ray.nz = -1.0;
+        standin::PackRay(ray, dir.path(), arrays[i]);
+    }
+    long allocations = -1;
+    int served = 0;
+    std::thread thread([&] {
+        const long before = pluginAllocations.load();
+        for (standin::RayData& data : arrays)
+            served += plugin.userScatterDefinition(data.elements.data()) == 0;
+        allocations = pluginAllocations.load() - before;
+    });
+    thread.join();
+    EXPECT_EQ(allocations, 0);
+    EXPECT_GT(served, 100);
 }
 
 }  // namespace
