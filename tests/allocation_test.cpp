@@ -151,8 +151,8 @@ TEST_F(AllocationTest, NoCallOnOtherThreadsAllocatesNotEvenTheFirst) {
     ASSERT_EQ(standin::Scatter(plugin, standin::IncidentRay(0.0, 0.0, 1.0), tables.path()).status, 0);
     const std::vector<Ray> rays = CallsOfEveryKind(2000);
 
-    // Each thread counts from before its first call into the plug-in: the per-thread state
-    // of a library loaded at run time must not be set up with an allocation either.
+    // Each thread counts from before its first call into the plug-in: nothing that a library
+    // loaded at run time might set up for a new thread may allocate either.
     constexpr int Threads = 8;
     std::vector<long> allocations(Threads, -1);
     std::barrier start(Threads);
