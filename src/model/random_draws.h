@@ -20,8 +20,7 @@ constexpr int GeneratorResult(std::uint32_t state) {
 }
 
 // One call's generator. The two counts say how many draws of each kind it has given since
-// it was seeded; the plug-in never reads them (an optimised call keeps no trace of them),
-// the fuzzers bound a call's work with them.
+// it was seeded: the plug-in never reads them; the fuzzers bound a call's work with them.
 struct DrawGenerator {
     std::uint32_t state = 0;
     long nonZeroDraws = 0;
