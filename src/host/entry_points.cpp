@@ -8,9 +8,22 @@
 #include "model/table_choice.h"
 #include "tables/scatter_table_store.h"
 
+// The body of a call is inlined into both of its callers, so that the exported entry
+// point's generator is a plain local the compiler keeps in registers: one reached through
+// a reference lives in memory and is written back at every draw, a sixth of a call's cost.
+#if defined(_MSC_VER)
+#define TABSCATTER_ALWAYS_INLINE __forceinline
+#elif defined(__GNUC__)
+#define TABSCATTER_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define TABSCATTER_ALWAYS_INLINE inline
+#endif
+
 namespace tabscatter {
 
-std::int32_t ServeScatterCall(double* rayData, DrawGenerator& generator) {
+namespace {
+
+TABSCATTER_ALWAYS_INLINE std::int32_t ScatterCall(double* rayData, DrawGenerator& generator) {
     SeedDraws(generator, rayData[RayElement::Seed]);
 
     // Out-of-range transmissions mean "fully transmitted"; a NaN passes as it is.
@@ -47,11 +60,17 @@ std::int32_t ServeScatterCall(double* rayData, DrawGenerator& generator) {
     return 0;
 }
 
+}  // namespace
+
+std::int32_t ServeScatterCall(double* rayData, DrawGenerator& generator) {
+    return ScatterCall(rayData, generator);
+}
+
 }  // namespace tabscatter
 
 std::int32_t TABSCATTER_CALL UserScatterDefinition(double* rayData) {
     tabscatter::DrawGenerator generator;
-    return tabscatter::ServeScatterCall(rayData, generator);
+    return tabscatter::ScatterCall(rayData, generator);
 }
 
 std::int32_t TABSCATTER_CALL UserParamNames(char* name) {

@@ -121,8 +121,10 @@ ScatteredDirection SampleScatterDirection(const IncidentFrame& frame, QuadrantSi
             continue;
         }
         // A direction that is not finite (from an incident direction that is not) passes
-        // the normal test as a NaN; it is no answer to give a host.
-        if (!(std::isfinite(lOut) && std::isfinite(mOut) && std::isfinite(nOut)))
+        // the normal test as a NaN; it is no answer to give a host. Such a direction makes
+        // h not finite either, so a finite h spares the test of each component.
+        if (!std::isfinite(h) &&
+            !(std::isfinite(lOut) && std::isfinite(mOut) && std::isfinite(nOut)))
             return {false, 0.0, 0.0, 0.0};
         return {true, lOut, mOut, nOut};
     }
