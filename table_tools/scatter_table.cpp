@@ -1,9 +1,11 @@
 #include "scatter_table.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <system_error>
 
 namespace tabscatter::tools {
@@ -33,8 +35,21 @@ Value GetLittleEndian(const unsigned char* in) {
 
 }  // namespace
 
-std::string TableFilePath(const std::string& dataDirectory, int id) {
-    return dataDirectory + TableNameTailPrefix + std::to_string(id) + ".bin";
+std::string TableFilePath(const std::string& dataDirectory, int id,
+                          const std::string& tableName) {
+    std::string tail = PathSeparator + tableName;
+    std::replace(tail.begin(), tail.end(), '/', PathSeparator);
+    return dataDirectory + tail + std::to_string(id) + ".bin";
+}
+
+std::string TableNameProblem(const std::string& tableName) {
+    static const std::regex safe("[A-Za-z0-9_-]+(/[A-Za-z0-9_-]+)*");
+    if (tableName.empty() || tableName.size() > MaxTableNameLength)
+        return "a table name has 1 to " + std::to_string(MaxTableNameLength) + " characters";
+    if (!std::regex_match(tableName, safe))
+        return "a table name is made of letters, digits, '_' and '-', with '/' between "
+               "folders (such as ZUL/FROSTED)";
+    return {};
 }
 
 std::vector<unsigned char> EncodeTable(const ScatterTable& table) {
@@ -67,10 +82,12 @@ bool WriteTableFile(const std::string& path, const ScatterTable& table, std::str
 }
 
 bool WriteTableSet(const std::string& dataDirectory,
-                   const std::function<ScatterTable(int id)>& tableForId, std::string& error) {
+                   const std::function<ScatterTable(int id)>& tableForId, std::string& error,
+                   const std::string& tableName) {
     for (int index = 0; index < TableCount; ++index) {
         const int id = TableIdForIndex(index);
-        if (!WriteTableFile(TableFilePath(dataDirectory, id), tableForId(id), error)) return false;
+        if (!WriteTableFile(TableFilePath(dataDirectory, id, tableName), tableForId(id), error))
+            return false;
     }
     return true;
 }

@@ -23,8 +23,15 @@ struct ScatterTable {
     }
 };
 
-// The file of table `id` below `dataDirectory`, with this platform's separators.
-std::string TableFilePath(const std::string& dataDirectory, int id);
+// The file of table `id` below `dataDirectory`, with this platform's separators. A table
+// name other than the build's serves the set of a plug-in built with that name.
+std::string TableFilePath(const std::string& dataDirectory, int id,
+                          const std::string& tableName = DefaultTableName);
+
+// Why `tableName` cannot name a table set ("ZUL/FROSTED"), or an empty string when it can:
+// folders and a file stem of letters, digits, '_' and '-', separated by '/', at most
+// MaxTableNameLength characters. The build option TABSCATTER_TABLE_NAME follows the same rule.
+std::string TableNameProblem(const std::string& tableName);
 
 // The table file's bytes, little-endian, exactly TableFileSize of them.
 std::vector<unsigned char> EncodeTable(const ScatterTable& table);
@@ -34,7 +41,8 @@ bool WriteTableFile(const std::string& path, const ScatterTable& table, std::str
 
 // Writes all 35 tables below `dataDirectory`, the table of each id made by `tableForId`.
 bool WriteTableSet(const std::string& dataDirectory,
-                   const std::function<ScatterTable(int id)>& tableForId, std::string& error);
+                   const std::function<ScatterTable(int id)>& tableForId, std::string& error,
+                   const std::string& tableName = DefaultTableName);
 
 enum class ReadStatus { Ok, Missing, Short };
 

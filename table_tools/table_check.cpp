@@ -122,7 +122,7 @@ std::vector<std::string> TableProblems(const ScatterTable& table) {
     return problems;
 }
 
-TableSetCheck CheckTableSet(const std::string& dataDirectory) {
+TableSetCheck CheckTableSet(const std::string& dataDirectory, const std::string& tableName) {
     namespace fs = std::filesystem;
     TableSetCheck check;
     check.tables.resize(TableCount);
@@ -133,14 +133,15 @@ TableSetCheck CheckTableSet(const std::string& dataDirectory) {
                                  (fs::exists(folder, ec) ? ": not a folder" : ": no such folder"));
         return check;
     }
-    check.loadable = dataDirectory.size() <= MaxDataDirectoryLength;
+    const std::size_t maxLength = MaxDataDirectoryLengthFor(tableName.size());
+    check.loadable = dataDirectory.size() <= maxLength;
     if (!check.loadable)
         check.problems.push_back(dataDirectory + ": the plug-in takes a data directory of at most " +
-                                 std::to_string(MaxDataDirectoryLength) + " characters; this one has " +
+                                 std::to_string(maxLength) + " characters; this one has " +
                                  std::to_string(dataDirectory.size()));
 
     for (int index = 0; index < TableCount; ++index) {
-        const std::string path = TableFilePath(dataDirectory, TableIdForIndex(index));
+        const std::string path = TableFilePath(dataDirectory, TableIdForIndex(index), tableName);
         const std::string fileProblem = FileProblem(path, check.tables[index]);
         if (!fileProblem.empty()) {
             check.problems.push_back(path + ": " + fileProblem);

@@ -24,6 +24,8 @@ struct TableSetCheck {
     bool loadable = false;
 };
 
-TableSetCheck CheckTableSet(const std::string& dataDirectory);
+// The set named by `tableName` below `dataDirectory`, as a plug-in built with that name reads it.
+TableSetCheck CheckTableSet(const std::string& dataDirectory,
+                            const std::string& tableName = DefaultTableName);
 
 }  // namespace tabscatter::tools

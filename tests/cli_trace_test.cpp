@@ -186,5 +186,28 @@ TEST_F(TraceTest, FailuresExitOneAndSayWhich) {
     }
 }
 
+// A set under another table name is traced through the plug-in built with that name.
+TEST_F(TraceTest, TableNameTracesThroughThePluginBuiltWithIt) {
+    TempDir frosted;
+    std::string error;
+    ASSERT_TRUE(tools::WriteTableSet(
+        frosted.path(), [](int id) { return (*tables)[TableIndexForId(id)]; }, error, "ZUL/FROSTED"))
+        << error;
+    const std::vector<std::string> trace{"trace", frosted.path(), "--table-name", "ZUL/FROSTED",
+                                         "--incident", "12,30", "--rays", "2000", "--plugin"};
+
+    std::vector<std::string> arguments = trace;
+    arguments.push_back(TABSCATTER_FROSTED_PLUGIN_PATH);
+    const CommandRun served = Tabscatter(arguments);
+    EXPECT_EQ(served.status, cli::ExitSuccess) << served.err;
+
+    arguments = trace;
+    arguments.push_back(PluginPath());
+    const CommandRun refused = Tabscatter(arguments);
+    EXPECT_EQ(refused.status, cli::ExitFailure);
+    EXPECT_NE(refused.err.find("built with the table name ZUL/FROSTED?"), std::string::npos)
+        << refused.err;
+}
+
 }  // namespace
 }  // namespace tabscatter::testing
