@@ -41,8 +41,9 @@ void PrintSetSummary(std::ostream& out, const std::vector<tools::ScatterTable>& 
     PrintGrid(out, tables, "99th-percentile polar scatter angle (degrees), by incidence:", 99);
 }
 
-int CheckTables(const std::string& dataDirectory, std::ostream& out) {
-    const tools::TableSetCheck check = tools::CheckTableSet(dataDirectory);
+int CheckTables(const std::string& dataDirectory, std::ostream& out,
+                const std::string& tableName) {
+    const tools::TableSetCheck check = tools::CheckTableSet(dataDirectory, tableName);
     if (!check.problems.empty()) {
         for (const std::string& problem : check.problems) out << problem << "\n";
         out << dataDirectory << ": not sound\n";

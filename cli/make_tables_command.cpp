@@ -26,7 +26,8 @@ int MakeTables(const MakeTablesOptions& options, std::ostream& out, std::ostream
 
     std::string error;
     if (!tools::WriteTableSet(options.dataDirectory,
-                              [&](int id) { return tables[TableIndexForId(id)]; }, error)) {
+                              [&](int id) { return tables[TableIndexForId(id)]; }, error,
+                              options.tableName)) {
         err << "make-tables: " << error << "\n";
         return ExitFailure;
     }

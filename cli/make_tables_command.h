@@ -5,11 +5,13 @@
 #include <string>
 
 #include "table_models.h"
+#include "tables/table_format.h"
 
 namespace tabscatter::cli {
 
 struct MakeTablesOptions {
     std::string dataDirectory;
+    std::string tableName = DefaultTableName;
     tools::ScatterModel model;
     int threads = 1;
 };

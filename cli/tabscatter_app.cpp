@@ -15,6 +15,8 @@
 #include "standin_host.h"
 #include "table_grid.h"
 #include "trace_command.h"
+#include "trace_plot.h"
+#include "tabscatter_version.h"
 
 namespace tabscatter::cli {
 
@@ -44,6 +46,7 @@ std::string Number(double value) {
 
 struct MakeTablesArguments {
     std::string directory;
+    std::string tableName = DefaultTableName;
     std::string model = "gaussian";
     double cone = 0.0, width = 0.0, b = 0.0, g = 0.0;
     int threads = DefaultThreads();
@@ -52,6 +55,7 @@ struct MakeTablesArguments {
 
 struct TraceArguments {
     std::string directory;
+    std::string tableName = DefaultTableName;
     std::vector<double> incident;
     double rays = 1e6;
     std::uint64_t seed = 1;
@@ -61,6 +65,16 @@ struct TraceArguments {
     std::string plugin, plot, csv;
 };
 
+// Table sets of plug-ins built with another TABSCATTER_TABLE_NAME.
+void AddTableName(CLI::App& command, std::string& tableName) {
+    command.add_option("--table-name", tableName,
+                       "Folder and file stem of the tables below DIR, as the plug-in was built "
+                       "with (its TABSCATTER_TABLE_NAME)")
+        ->type_name("NAME")
+        ->check([](const std::string& name) { return tools::TableNameProblem(name); })
+        ->capture_default_str();
+}
+
 void AddMakeTables(CLI::App& app, MakeTablesArguments& arguments) {
     CLI::App* command = app.add_subcommand(
         "make-tables",
@@ -68,6 +82,7 @@ void AddMakeTables(CLI::App& app, MakeTablesArguments& arguments) {
         "about the incident direction with a lobe defined over direction-cosine space, kept "
         "within a cone.");
     command->add_option("DIR", arguments.directory, "Folder to write the tables below")->required();
+    AddTableName(*command, arguments.tableName);
     command->add_option("--model", arguments.model, "gaussian, lambertian or abg")
         ->check(CLI::IsMember({"gaussian", "lambertian", "abg"}))
         ->capture_default_str();
@@ -91,12 +106,13 @@ void AddMakeTables(CLI::App& app, MakeTablesArguments& arguments) {
         ->capture_default_str();
 }
 
-void AddCheck(CLI::App& app, std::string& directory) {
+void AddCheck(CLI::App& app, std::string& directory, std::string& tableName) {
     CLI::App* command = app.add_subcommand(
         "check",
         "Check a table set as the plug-in will read it: report every problem, one line each "
         "(exit 1), or summarise the sound set (exit 0).");
     command->add_option("DIR", directory, "Folder holding the tables")->required();
+    AddTableName(*command, tableName);
 }
 
 void AddTrace(CLI::App& app, TraceArguments& arguments) {
@@ -105,6 +121,7 @@ void AddTrace(CLI::App& app, TraceArguments& arguments) {
         "Trace rays through the plug-in, loaded as a host loads it, and compare the scattered "
         "directions with what the tables predict.");
     command->add_option("DIR", arguments.directory, "Folder holding the tables")->required();
+    AddTableName(*command, arguments.tableName);
     command->add_option("--incident", arguments.incident,
                         "Incident direction: polar angle from the z axis and azimuth from the x "
                         "axis, degrees")
@@ -166,6 +183,7 @@ std::string MakeTablesProblem(const MakeTablesArguments& arguments, MakeTablesOp
     if (!problem.empty()) return problem;
 
     options.dataDirectory = WithoutTrailingSeparators(arguments.directory);
+    options.tableName = arguments.tableName;
     options.model = model;
     options.threads = arguments.threads;
     return {};
@@ -187,6 +205,8 @@ std::string TraceProblem(const TraceArguments& arguments, const char* argv0,
                ": the normal must be a unit vector";
     if (!std::isfinite(arguments.transmission))
         return "--transmission: must be a finite number";
+    if (!arguments.plot.empty() && !TracePlotsAvailable())
+        return "--plot: this build of tabscatter draws no pictures (it was built without cairo)";
 
     TraceSetup& setup = options.setup;
     setup.dataDirectory = WithoutTrailingSeparators(arguments.directory);
@@ -197,8 +217,9 @@ std::string TraceProblem(const TraceArguments& arguments, const char* argv0,
     setup.seed = arguments.seed;
     setup.threads = arguments.threads;
     setup.pluginPath = arguments.plugin.empty()
-                           ? standin::PluginBesideExecutable(ProgramPath(argv0).c_str())
+                           ? DefaultPluginPath(argv0)
                            : arguments.plugin;
+    options.tableName = arguments.tableName;
     options.plotPath = arguments.plot;
     options.csvPath = arguments.csv;
     return {};
@@ -216,6 +237,7 @@ int RunTabscatter(int argc, const char* const* argv, std::ostream& out, std::ost
     CLI::App app{"tabscatter: make, check and trace the table sets of the tabscatter plug-in.",
                  "tabscatter"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", "tabscatter " TABSCATTER_VERSION);
     app.footer(
         "Example:\n"
         "  tabscatter make-tables sample-tables\n"
@@ -223,10 +245,10 @@ int RunTabscatter(int argc, const char* const* argv, std::ostream& out, std::ost
         "  tabscatter trace sample-tables --incident 12,30 --plot trace.png");
 
     MakeTablesArguments makeArguments;
-    std::string checkDirectory;
+    std::string checkDirectory, checkTableName = DefaultTableName;
     TraceArguments traceArguments;
     AddMakeTables(app, makeArguments);
-    AddCheck(app, checkDirectory);
+    AddCheck(app, checkDirectory, checkTableName);
     AddTrace(app, traceArguments);
 
     // CLI11 would call an unknown command a missing one.
@@ -256,7 +278,7 @@ int RunTabscatter(int argc, const char* const* argv, std::ostream& out, std::ost
         return MakeTables(options, out, err);
     }
     if (app.get_subcommand("check")->parsed())
-        return CheckTables(WithoutTrailingSeparators(checkDirectory), out);
+        return CheckTables(WithoutTrailingSeparators(checkDirectory), out, checkTableName);
 
     CLI::App* command = app.get_subcommand("trace");
     TraceOptions options;

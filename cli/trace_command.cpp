@@ -45,7 +45,7 @@ TraceCounts ShapedCounts(const tools::Direction& incident, double maxAngleDegree
 
 int Trace(const TraceOptions& options, std::ostream& out, std::ostream& err) {
     const TraceSetup& setup = options.setup;
-    const tools::TableSetCheck check = tools::CheckTableSet(setup.dataDirectory);
+    const tools::TableSetCheck check = tools::CheckTableSet(setup.dataDirectory, options.tableName);
     if (!check.loadable) {
         for (const std::string& problem : check.problems) err << problem << "\n";
         err << "trace: the plug-in cannot load the tables below " << setup.dataDirectory << "\n";
@@ -66,7 +66,11 @@ int Trace(const TraceOptions& options, std::ostream& out, std::ostream& err) {
 
     int status = ExitSuccess;
     if (counts.accepted == 0 && prediction.acceptedShare > 0.0) {
-        err << "trace: the plug-in refused every ray, though the tables serve this incidence\n";
+        err << "trace: the plug-in refused every ray, though the tables serve this incidence";
+        if (options.tableName != DefaultTableName)
+            err << " (was " << setup.pluginPath << " built with the table name "
+                << options.tableName << "?)";
+        err << "\n";
         status = ExitFailure;
     }
     if (!options.plotPath.empty()) {

@@ -4,12 +4,14 @@
 #include <ostream>
 #include <string>
 
+#include "tables/table_format.h"
 #include "trace_run.h"
 
 namespace tabscatter::cli {
 
 struct TraceOptions {
     TraceSetup setup;
+    std::string tableName = DefaultTableName;  // the plug-in must have been built with it
     std::string plotPath;  // empty: no picture
     std::string csvPath;   // empty: no CSV file
 };

@@ -185,6 +185,8 @@ void DrawAnglePanel(cairo_t* cr, const AngleHistogram& histogram,
 
 }  // namespace
 
+bool TracePlotsAvailable() { return true; }
+
 bool WriteTracePlot(const std::string& path, const TraceSetup& setup,
                     const TracePrediction& prediction, const TraceCounts& counts,
                     std::string& error) {

@@ -8,6 +8,7 @@
 #include "exit_codes.h"
 #include "plugin_fixture.h"
 #include "tabscatter_app.h"
+#include "tabscatter_version.h"
 
 namespace tabscatter::testing {
 namespace {
@@ -81,12 +82,37 @@ TEST(CliCommands, UsageErrorsExitTwoAndSayWhatIsWrong) {
         {{"trace", "dir", "--incident", "12,30", "--threads", "0"}, "--threads"},
         {{"trace", "dir", "--incident", "12,30", "--normal", "0,0,2"},
          "the normal must be a unit vector"},
+        {{"check", "dir", "--table-name", "../ZUL"}, "a table name is made of letters"},
+        {{"make-tables", "dir", "--table-name", ""}, "a table name has 1 to 64 characters"},
     };
     for (const auto& c : cases) {
         const CommandRun run = Tabscatter(c.arguments);
         EXPECT_EQ(run.status, cli::ExitUsage) << c.said;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
     }
+}
+
+TEST(CliCommands, VersionIsTheProjectVersion) {
+    const CommandRun run = Tabscatter({"--version"});
+    EXPECT_EQ(run.status, cli::ExitSuccess);
+    EXPECT_EQ(run.out, "tabscatter " TABSCATTER_VERSION "\n");
+}
+
+// A set under another table name is written, found and checked by that name only.
+TEST(CliCommands, TableNameNamesTheSetWrittenAndChecked) {
+    TempDir dir;
+    const CommandRun made = Tabscatter({"make-tables", dir.path(), "--table-name", "ZUL/FROSTED"});
+    ASSERT_EQ(made.status, cli::ExitSuccess) << made.err;
+    EXPECT_TRUE(fs::exists(dir.path() + "/ZUL/FROSTED101.bin"));
+    EXPECT_FALSE(fs::exists(dir.path() + TableNameTailPrefix + "101.bin"));
+
+    const CommandRun checked = Tabscatter({"check", dir.path(), "--table-name", "ZUL/FROSTED"});
+    EXPECT_EQ(checked.status, cli::ExitSuccess) << checked.out;
+    const CommandRun standard = Tabscatter({"check", dir.path()});
+    EXPECT_EQ(standard.status, cli::ExitFailure);
+    EXPECT_NE(standard.out.find(TableNameTailPrefix + std::string("101.bin: missing")),
+              std::string::npos)
+        << standard.out;
 }
 
 TEST(CliCommands, HelpIsASuccessOnEveryCommand) {
