@@ -43,6 +43,7 @@ if(TARGET tabscatter_cli)
 endif()
 
 set(CPACK_PACKAGE_NAME tabscatter)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_VENDOR tabscatter)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 if(WIN32)

@@ -59,11 +59,15 @@ add_test(NAME windows.linux_reference
 set_tests_properties(windows.linux_reference PROPERTIES
   FIXTURES_SETUP tabscatter_linux_reference)
 
-# The Windows tests, as the cross build registers them (its windows folder's test file).
+# The Windows tests, as the cross build registers them (its windows folder's test file,
+# without its GoogleTest subfolder, which holds no tests and would be looked for here).
 set(windowsTests ${crossBuild}/windows/CTestTestfile.cmake)
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/windows_tests_include.cmake
 "if(EXISTS \"${windowsTests}\")
-  include(\"${windowsTests}\")
+  file(READ \"${windowsTests}\" tests)
+  string(REGEX REPLACE \"subdirs\\\\([^)]*\\\\)\" \"\" tests \"\${tests}\")
+  file(WRITE \"${CMAKE_CURRENT_BINARY_DIR}/windows_tests.cmake\" \"\${tests}\")
+  include(\"${CMAKE_CURRENT_BINARY_DIR}/windows_tests.cmake\")
 else()
   add_test(windows_NOT_BUILT windows_NOT_BUILT)
 endif()
