@@ -18,9 +18,10 @@ shape at every incidence (shift-invariant in direction cosines). A is set so tha
 total integrated scatter, the integral of BSDF cos(theta_s) over the hemisphere, which is
 the integral of BSDF over the direction-cosine plane, is 0.9: A = 0.9 / (2 pi s_a s_c).
 
-Noise. Each reading is the model times (1 + 0.03 g1) plus 0.001 g2 per steradian, with g1
+Noise. Each reading is the model times (1 + 0.03 g1) plus 0.0002 g2 per steradian, with g1
 and g2 independent standard normal draws: a 3 % gain noise and a detector noise floor, so
-that readings far from the lobe come out slightly negative now and then, as on a bench.
+that about half the readings far from the lobe come out slightly negative, as on a bench
+whose dark signal has been subtracted (some 40 % of all rows).
 
 Grid. theta_i = 0, 10, 20, 30 deg at phi_i = 0; at each, theta_s = 0 to 70 deg by 1 deg and
 phi_s = 0 to 358 deg by 2 deg (51,120 rows; the normal, theta_s = 0, is measured at every
@@ -43,7 +44,7 @@ SIGMA_ALONG_DEGREES = 4.0
 SIGMA_ACROSS_DEGREES = 3.0
 WAVELENGTHS_NM = (550, 633)  # one value column each; the first sets the widths above
 GAIN_NOISE = 0.03
-NOISE_FLOOR_PER_SR = 0.001
+NOISE_FLOOR_PER_SR = 0.0002
 
 INCIDENT_POLARS_DEGREES = (0, 10, 20, 30)
 INCIDENT_AZIMUTH_DEGREES = 0
