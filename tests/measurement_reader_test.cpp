@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include "measurement.h"
 
 namespace tabscatter::testing {
@@ -295,6 +299,14 @@ TEST_F(MeasurementFile, MissingOrNoFileRefused) {
 
     EXPECT_FALSE(tools::ReadMeasurement(folder.string(), {}, m, error));
     EXPECT_EQ(error, folder.string() + ": cannot read: it is a folder, not a file");
+
+#if !defined(_WIN32)
+    // A named pipe without a writer would block the reader for good.
+    const std::string pipe = (folder / "pipe.csv").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(tools::ReadMeasurement(pipe, {}, m, error));
+    EXPECT_EQ(error, pipe + ": cannot read: not a regular file");
+#endif
 }
 
 // The sample measurement in the repository: four incidences on the grid its script states,
