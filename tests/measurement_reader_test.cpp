@@ -101,7 +101,7 @@ TEST(MeasurementReader, CsvColumnsInAnyOrderInDegrees) {
     EXPECT_EQ(m.incidences[0].samples[1].azimuthDegrees, 0.0);
 }
 
-TEST(MeasurementReader, FormatForcedWhereTheContentWouldSayOtherwise) {
+TEST(MeasurementReader, FormatForcedRefusesTheOtherLayout) {
     // A VARS line read as a header row names "VARS theta_i" in its first column.
     const std::string astm = "VARS theta_i,phi_i,theta_s,phi_s,bsdf\n0,0,0.1,0,1\n";
     MeasurementReadOptions csv;
@@ -112,12 +112,12 @@ TEST(MeasurementReader, FormatForcedWhereTheContentWouldSayOtherwise) {
     EXPECT_EQ(error, "meas:1: column theta_i: missing from the header row (it names VARS theta_i, "
                      "phi_i, theta_s, phi_s, bsdf)");
 
-    // A CSV header row told to be ASTM is a keyword line: the VARS line is missing.
+    // A CSV header row read as ASTM is a keyword line, and a data row follows it.
     MeasurementReadOptions astmFormat;
     astmFormat.format = MeasurementFormat::Astm;
-    EXPECT_FALSE(tools::ParseMeasurement("theta_i phi_i theta_s phi_s bsdf\n", "meas", astmFormat,
-                                         m, error));
-    EXPECT_EQ(error, "meas:1: the file ends without a VARS line that names the columns");
+    EXPECT_FALSE(tools::ParseMeasurement("theta_i,phi_i,theta_s,phi_s,bsdf\n0,0,1,0,1\n", "meas",
+                                         astmFormat, m, error));
+    EXPECT_EQ(error, "meas:2: a data row before the VARS line that names the columns");
 }
 
 TEST(MeasurementReader, IncidencesGroupedAndSortedSamplesInFileOrder) {
