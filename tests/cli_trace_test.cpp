@@ -169,15 +169,21 @@ TEST_F(TraceTest, FailuresExitOneAndSayWhich) {
 
     const struct {
         std::vector<std::string> arguments;
-        const char* said;
+        std::string said;
     } cases[] = {
         {{"trace", dir->path(), "--incident", "12,30", "--plugin", outputs.path() + "/none.so"},
+         "none.so: the plug-in file does not exist"},
+        {{"trace", dir->path(), "--incident", "12,30", "--plugin", dir->path() + "/ZUL/KORIVAT2417101.bin"},
          "cannot load the plug-in"},
         {{"trace", incomplete.path(), "--incident", "12,30", "--plugin", PluginPath()},
          "KORIVAT2417303.bin: missing"},
         {{"trace", dir->path(), "--incident", "12,30", "--rays", "10", "--plugin", PluginPath(),
           "--plot", outputs.path() + "/no-folder/trace.png"},
-         "no-folder/trace.png: cannot write the picture"},
+         "--plot " + outputs.path() + "/no-folder/trace.png: cannot write there (No such file or "
+         "directory); nothing traced"},
+        {{"trace", dir->path(), "--incident", "12,30", "--rays", "10", "--plugin", PluginPath(),
+          "--csv", outputs.path()},
+         "--csv " + outputs.path() + ": cannot write there (is a folder); nothing traced"},
     };
     for (const auto& c : cases) {
         const CommandRun run = Tabscatter(c.arguments);
