@@ -98,18 +98,30 @@ int Trace(const TraceOptions& options, std::ostream& out, std::ostream& err) {
         err << "trace: the plug-in cannot load the tables below " << setup.dataDirectory << "\n";
         return ExitFailure;
     }
-    if (!check.problems.empty())
+    const TracePrediction prediction = PredictTrace(check.tables, setup.incident, setup.normal);
+    if (!check.problems.empty()) {
         err << "trace: warning: the set below " << setup.dataDirectory << " has problems (run "
             << "'tabscatter check " << setup.dataDirectory << "'); tracing it as it is\n";
-
-    const TracePrediction prediction = PredictTrace(check.tables, setup.incident, setup.normal);
+        if (prediction.faultyTables.empty())
+            err << "trace: none of the faulty tables serves this incidence\n";
+        for (const FaultyTable& faulty : prediction.faultyTables) {
+            char share[32];
+            std::snprintf(share, sizeof share, "%.4g %%", 100.0 * faulty.share);
+            err << "trace: faulty table " << faulty.id << " serves " << share
+                << " of these rays: " << faulty.firstProblem
+                << (faulty.problems > 1
+                        ? " (and " + std::to_string(faulty.problems - 1) + " more problems)"
+                        : std::string())
+                << "\n";
+        }
+    }
     TraceCounts counts = ShapedCounts(setup.incident, prediction.maxAngleDegrees);
     std::string error;
-    if (!RunTrace(setup, counts, error)) {
+    if (!RunTrace(setup, counts, error, &err)) {
         err << "trace: " << error << "\n";
         return ExitFailure;
     }
-    PrintTraceReport(out, setup, prediction, counts);
+    PrintTraceReport(out, setup, prediction, counts, JudgeAgreement(prediction, counts));
 
     int status = ExitSuccess;
     if (counts.accepted == 0 && prediction.acceptedShare > 0.0) {
