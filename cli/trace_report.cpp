@@ -125,9 +125,15 @@ void PrintTraceReport(std::ostream& out, const TraceSetup& setup,
         out << "\nScatter angle from the incident direction (degrees), traced against the tables,\n"
                "for information: each row alone lies outside its margin 5 times in 100\n"
                "  percentile      traced      tables  difference  95 % margin\n";
+        // Decimals enough for the smallest margin to show: narrow lobes are no column of zeros.
+        double smallest = 1.0;
         for (const PercentileComparison& row : rows)
-            out << Format("  %10.1f  %10.4f  %10.4f  %+10.4f  %11.4f\n", row.percent, row.traced,
-                          row.predicted, row.traced - row.predicted, row.margin95);
+            if (row.margin95 > 0.0) smallest = std::min(smallest, row.margin95);
+        const int d = std::clamp(1 - static_cast<int>(std::floor(std::log10(smallest))), 4, 9);
+        for (const PercentileComparison& row : rows)
+            out << Format("  %10.1f  %10.*f  %10.*f  %+10.*f  %11.*f\n", row.percent, d,
+                          row.traced, d, row.predicted, d, row.traced - row.predicted, d,
+                          row.margin95);
         if (counts.angles.beyond > 0)
             out << "  " << WithThousands(counts.angles.beyond) << " rays scattered beyond "
                 << Format("%.4g", counts.angles.binWidthDegrees * counts.angles.counts.size())
