@@ -7,8 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "interrupt_cleanup.h"
 #include "plugin_fixture.h"
 #include "scatter_table.h"
+
+#if !defined(_WIN32)
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace tabscatter::testing {
 namespace {
@@ -93,6 +100,35 @@ TEST(TableSetWrite, AFailureLeavesWhatWasThere) {
         EXPECT_EQ(Contents(dir.path()), before);
     }
 }
+
+#if !defined(_WIN32)
+TEST(TableSetWrite, ASignalRemovesTheTemporariesOnceTheMoveIsDone) {
+    // In a child process of its own: the signal ends it.
+    TempDir dir;
+    const std::string folder = dir.path() + "/made", temporary = folder + "/half-written";
+    const std::string finished = dir.path() + "/finished";
+    const pid_t child = fork();
+    if (child == 0) {
+        tools::RemoveTemporariesOnInterrupt();
+        fs::create_directory(folder);
+        tools::MarkTemporary(folder, tools::TemporaryKind::Folder);
+        std::ofstream(temporary) << "part of a table";
+        tools::MarkTemporary(temporary);
+        {
+            const tools::SignalsHeld held;
+            kill(getpid(), SIGINT);
+            std::ofstream(finished) << "the signal waited for the held step";
+        }
+        _exit(0);  // not reached: the signal ends the child when the held step is done
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_TRUE(fs::exists(finished));
+    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_FALSE(fs::exists(folder));
+}
+#endif
 
 }  // namespace
 }  // namespace tabscatter::testing
