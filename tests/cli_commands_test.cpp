@@ -108,19 +108,6 @@ TEST(CliCommands, UsageErrorsExitTwoAndSayWhatIsWrong) {
     }
 }
 
-// Every file below `folder` with its bytes.
-std::map<std::string, std::string> Contents(const std::string& folder) {
-    std::map<std::string, std::string> contents;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-        std::string bytes;
-        if (entry.is_regular_file()) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), {});
-        }
-        contents[entry.path().string()] = bytes;
-    }
-    return contents;
-}
 
 TEST(CliCommands, MakeTablesReplacesNothingWithoutForce) {
     TempDir dir;
@@ -128,7 +115,7 @@ TEST(CliCommands, MakeTablesReplacesNothingWithoutForce) {
     ASSERT_EQ(Tabscatter({"make-tables", set, "--model", "lambertian"}).status, cli::ExitSuccess);
     fs::create_directories(other);
     std::ofstream(other + "/notes.txt") << "not a table\n";
-    const std::map<std::string, std::string> before = Contents(dir.path());
+    const std::map<std::string, std::string> before = FolderContents(dir.path());
 
     const struct {
         std::string folder;
@@ -144,7 +131,7 @@ TEST(CliCommands, MakeTablesReplacesNothingWithoutForce) {
         EXPECT_EQ(run.status, cli::ExitFailure) << run.err;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
     }
-    EXPECT_EQ(Contents(dir.path()), before);
+    EXPECT_EQ(FolderContents(dir.path()), before);
 
     // The root of the file system is a folder that is not empty, asked about without a write.
     std::string why;
@@ -154,8 +141,8 @@ TEST(CliCommands, MakeTablesReplacesNothingWithoutForce) {
     const CommandRun forced =
         Tabscatter({"make-tables", set, "--model", "lambertian", "--cone", "40", "--force"});
     EXPECT_EQ(forced.status, cli::ExitSuccess) << forced.err;
-    EXPECT_NE(Contents(dir.path()), before);
-    EXPECT_EQ(Contents(set).size(), std::size_t{TableCount + 1});  // no temporary left
+    EXPECT_NE(FolderContents(dir.path()), before);
+    EXPECT_EQ(FolderContents(set).size(), std::size_t{TableCount + 1});  // no temporary left
 }
 
 TEST(CliCommands, AnExplicitConeThatCutsTheLobeIsWrittenWithAWarning) {

@@ -22,19 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every file below `folder` with its bytes.
-std::map<std::string, std::string> Contents(const std::string& folder) {
-    std::map<std::string, std::string> contents;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-        std::string bytes;
-        if (entry.is_regular_file()) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), {});
-        }
-        contents[fs::relative(entry.path(), folder).string()] = bytes;
-    }
-    return contents;
-}
 
 tools::ScatterTable Linear(double maxDegrees) {
     return TableWithPolarQuantiles(LinearPolarQuantiles(maxDegrees));
@@ -47,7 +34,7 @@ TEST(TableSetWrite, ReplacesAWholeSet) {
     EXPECT_EQ(tools::ExistingTableFiles(dir.path()).size(), std::size_t{TableCount});
 
     WriteTableSetOrFail(dir.path(), [](int) { return Linear(20.0); });
-    const std::map<std::string, std::string> after = Contents(dir.path());
+    const std::map<std::string, std::string> after = FolderContents(dir.path());
     EXPECT_EQ(after.size(), std::size_t{TableCount + 1});  // the files and their folder
     const std::vector<unsigned char> expected = tools::EncodeTable(Linear(20.0));
     EXPECT_EQ(after.at(fs::path(tools::TableFilePath(".", 305)).lexically_normal().string()),
@@ -78,7 +65,7 @@ TEST(TableSetWrite, AFailureLeavesWhatWasThere) {
         const std::string target = dir.path() + "/set";
         if (c.existingSet) WriteTableSetOrFail(target, [](int) { return Linear(10.0); });
         if (c.folderInTheWay) fs::create_directories(tools::TableFilePath(target, c.folderInTheWay));
-        const std::map<std::string, std::string> before = Contents(dir.path());
+        const std::map<std::string, std::string> before = FolderContents(dir.path());
 
         int writes = 0;
         tools::WriteSetOptions options;
@@ -97,7 +84,7 @@ TEST(TableSetWrite, AFailureLeavesWhatWasThere) {
         std::string error;
         EXPECT_FALSE(tools::WriteTableSet(target, c.tableForId, options, error));
         EXPECT_NE(error.find(c.said), std::string::npos) << error;
-        EXPECT_EQ(Contents(dir.path()), before);
+        EXPECT_EQ(FolderContents(dir.path()), before);
     }
 }
 
