@@ -71,12 +71,17 @@ Agreement JudgeAgreement(const TracePrediction& prediction, const TraceCounts& c
         agreement.worstCell = "accepted rays, where the tables expect none";
         return agreement;
     }
-    const int angleCells =
-        static_cast<int>(std::min<double>(MaxAngleCells, std::floor(expectedAccepted / MinExpectedPerCell)));
     if (!(expectedAccepted > 0.0)) {
         agreement.notJudged = "no ray is expected to be served";
         return agreement;
     }
+    // Refusals the tables expect too rarely for a cell of their own are judged apart, by
+    // their Poisson tail, and the angles given the rays accepted.
+    agreement.refusedCell = expectedRefused >= MinExpectedPerCell;
+    const double angleTotal =
+        agreement.refusedCell ? expectedAccepted : static_cast<double>(counts.accepted);
+    const int angleCells = static_cast<int>(
+        std::min<double>(MaxAngleCells, std::floor(angleTotal / MinExpectedPerCell)));
     if (angleCells < 2) {
         agreement.notJudged = "too few rays to judge (the test wants " +
                               std::to_string(static_cast<int>(2 * MinExpectedPerCell)) +
@@ -95,10 +100,9 @@ Agreement JudgeAgreement(const TracePrediction& prediction, const TraceCounts& c
     for (Cell& cell : cells) {
         for (std::size_t bin = cell.firstBin; bin < cell.endBin; ++bin)
             cell.observed += static_cast<double>(counts.fineAngles.counts[bin]);
-        cell.expected *= expectedAccepted;
+        cell.expected *= angleTotal;
     }
     agreement.angleCells = static_cast<int>(cells.size());
-    agreement.refusedCell = expectedRefused > 0.0;
     if (agreement.refusedCell)
         cells.push_back({expectedRefused, static_cast<double>(counts.refused), 0, 0});
 
@@ -125,8 +129,25 @@ Agreement JudgeAgreement(const TracePrediction& prediction, const TraceCounts& c
         return agreement;
     }
     agreement.judged = true;
-    agreement.pValue =
+    agreement.chiSquarePValue =
         boost::math::gamma_q(0.5 * agreement.degreesOfFreedom, 0.5 * agreement.chiSquare);
+    agreement.pValue = agreement.chiSquarePValue;
+    if (!agreement.refusedCell && counts.refused > 0) {
+        // Too many refusals for their expectation: P(X >= refused), X Poisson. Two tests
+        // judge the trace, so each counts at half the flag's level (Bonferroni).
+        agreement.refusedTail =
+            boost::math::gamma_p(static_cast<double>(counts.refused), expectedRefused);
+        const double anglesP = agreement.chiSquarePValue;
+        agreement.pValue = std::min(1.0, 2.0 * std::min(anglesP, agreement.refusedTail));
+        if (agreement.refusedTail < anglesP) {
+            char figures[96];
+            std::snprintf(figures, sizeof figures, "refused rays: %llu traced, %.2f expected",
+                          static_cast<unsigned long long>(counts.refused), expectedRefused);
+            agreement.worstCell = figures;
+            agreement.worstDeviation = (static_cast<double>(counts.refused) - expectedRefused) /
+                                       std::sqrt(expectedRefused);
+        }
+    }
     return agreement;
 }
 

@@ -1,6 +1,6 @@
 // One judgement of a whole trace against its tables: Pearson's chi-square test over cells of
 // the scatter angle that the tables give equal shares, with the refused rays as a cell of
-// their own. Per-percentile margins, each outside now and then by chance, would flag a sound
+// their own (or, expected too rarely for a cell, judged by their Poisson tail). Per-percentile margins, each outside now and then by chance, would flag a sound
 // set in nearly every report; this test flags one only as often as it states.
 #pragma once
 
@@ -26,7 +26,11 @@ struct Agreement {
     int degreesOfFreedom = 0;
     int angleCells = 0;
     bool refusedCell = false;
-    double pValue = 1.0;
+    // When the tables expect too few refusals for a cell of their own: the Poisson tail of
+    // those traced, or -1 when none were.
+    double refusedTail = -1.0;
+    double chiSquarePValue = 1.0;
+    double pValue = 1.0;  // the trace's, both tests together when the refusals are apart
     // The cell that departs most from the tables, in standard deviations.
     std::string worstCell;
     double worstDeviation = 0.0;

@@ -108,7 +108,16 @@ void PrintTraceReport(std::ostream& out, const TraceSetup& setup,
     } else {
         out << Format("  chi-square %.1f on %d degrees of freedom (%d cells of the angle%s), p = %.2g\n",
                       agreement.chiSquare, agreement.degreesOfFreedom, agreement.angleCells,
-                      agreement.refusedCell ? " and the refused rays" : "", agreement.pValue);
+                      agreement.refusedCell ? " and the refused rays" : "",
+                      agreement.chiSquarePValue);
+        if (agreement.refusedTail >= 0.0)
+            out << Format("  refused rays, too few expected for a cell: %s traced, %.3g expected, "
+                          "Poisson tail p = %.2g\n"
+                          "  together, twice the smaller p: p = %.2g\n",
+                          WithThousands(counts.refused).c_str(),
+                          (1.0 - prediction.acceptedShare) *
+                              static_cast<double>(counts.accepted + counts.refused),
+                          agreement.refusedTail, agreement.pValue);
         if (agreement.Flagged())
             out << "  FLAGGED: the traced rays do not follow the tables (p below 1 %)\n"
                 << "  largest departure: " << agreement.worstCell
