@@ -25,8 +25,10 @@ protected:
         // Normal incidence always draws table 101; the tag of the azimuth tells which set
         // served: the build's set is tagged by id, the frosted set as table 507 throughout.
         WriteTableSetOrFail(tables.path(), TaggedTable);
+        tools::WriteSetOptions frostedSet;
+        frostedSet.tableName = FrostedTableName;
         ASSERT_TRUE(tools::WriteTableSet(
-            tables.path(), [](int) { return TaggedTable(507); }, error, FrostedTableName))
+            tables.path(), [](int) { return TaggedTable(507); }, frostedSet, error))
             << error;
     }
     void TearDown() override {
@@ -92,7 +94,9 @@ TEST(TableNames, DirectoryLimitShrinksWithTheName) {
     std::string deep = tables.path();
     while (deep.size() < 380) deep += "/" + std::string(std::min<std::size_t>(60, 380 - deep.size() - 1), 'd');
     fs::create_directories(deep);
-    EXPECT_TRUE(tools::CheckTableSet(deep, "ZUL/FROSTED").problems.size() == TableCount);
+    const std::vector<std::string> frosted = tools::CheckTableSet(deep, "ZUL/FROSTED").problems;
+    ASSERT_EQ(frosted.size(), 1u);
+    EXPECT_NE(frosted[0].find("FROSTED101.bin to FROSTED507.bin"), std::string::npos) << frosted[0];
     if (MaxDataDirectoryLength >= deep.size()) GTEST_SKIP() << "the build's table name is short";
     const std::vector<std::string> problems = tools::CheckTableSet(deep).problems;
     ASSERT_FALSE(problems.empty());
