@@ -33,7 +33,7 @@ if(TARGET tabscatter_cli)
       get_filename_component(name \"\${tables}\" NAME)
       file(MAKE_DIRECTORY \"\${parent}\")
       message(STATUS \"Writing the sample table set: \${tables}\")
-      execute_process(COMMAND ${runner} \"$<TARGET_FILE:tabscatter_cli>\" make-tables \"\${name}\"
+      execute_process(COMMAND ${runner} \"$<TARGET_FILE:tabscatter_cli>\" make-tables \"\${name}\" --force
                       WORKING_DIRECTORY \"\${parent}\" RESULT_VARIABLE result
                       OUTPUT_VARIABLE output ERROR_VARIABLE output)
       if(NOT result EQUAL 0)
