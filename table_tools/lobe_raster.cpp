@@ -80,7 +80,7 @@ bool DelaunayTriangles(const std::vector<OffsetSample>& points,
     // many co-circular points of a measured grid do not stall it.
     char command[] = "qhull d Qt Qbb Qz";
     const int exitCode = qh_new_qhull(qh, 2, static_cast<int>(points.size()), coordinates.data(),
-                                      False, command, messages, messages);
+                                      False, command, nullptr, messages);
     if (exitCode == 0) {
         facetT* facet;
         FORALLfacets {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -28,6 +30,10 @@ constexpr int MinDirections = 3;
 // The rasters of all lobes together stay below this many nodes (4 bytes each): 256 MB.
 constexpr long MaxNodesOfAllLobes = 1L << 26;
 constexpr long MaxNodesPerLobe = 2051L * 2051L;
+
+// Qhull needs about 550 bytes per point while it triangulates; incidences are triangulated
+// side by side only while their points stay below this many (about 300 MB).
+constexpr std::size_t MaxPointsTriangulatedAtOnce = std::size_t(1) << 19;
 
 // The default cone keeps this share of the measured power.
 constexpr double KeptPowerShare = 0.999;
@@ -199,29 +205,40 @@ bool FindAngleGrid(const std::vector<ScatterSample>& samples, AngleGrid& grid) {
     return true;
 }
 
-// A 10th percentile of the distances between neighbouring grid points in direction-cosine
-// space: the raster resolves the finest part of the grid.
+// A 10th percentile of the steps between neighbouring polar angles of the grid, in radians
+// (near the normal, their length in direction-cosine space): the raster resolves the finest
+// part of the grid, where the lab measured closely about a peak. The steps in azimuth near
+// the pole, and the polar steps near grazing foreshortened, are smaller still but say
+// nothing about the lobe.
 double GridSpacing(const AngleGrid& grid) {
     std::vector<double> distances;
-    const auto beta = [](double theta, double phi, double& x, double& y) {
-        x = std::sin(theta * Degree) * std::cos(phi * Degree);
-        y = std::sin(theta * Degree) * std::sin(phi * Degree);
-    };
-    for (std::size_t p = 0; p < grid.polar.size(); ++p)
-        for (std::size_t a = 0; a < grid.azimuth.size(); ++a) {
-            double x0, y0, x1, y1, x2, y2;
-            beta(grid.polar[p], grid.azimuth[a], x0, y0);
-            if (p + 1 < grid.polar.size()) {
-                beta(grid.polar[p + 1], grid.azimuth[a], x1, y1);
-                distances.push_back(std::hypot(x1 - x0, y1 - y0));
-            }
-            if (a + 1 < grid.azimuth.size()) {
-                beta(grid.polar[p], grid.azimuth[a + 1], x2, y2);
-                distances.push_back(std::hypot(x2 - x0, y2 - y0));
-            }
-        }
+    for (std::size_t p = 0; p + 1 < grid.polar.size(); ++p)
+        distances.push_back((grid.polar[p + 1] - grid.polar[p]) * Degree);
     return Percentile(distances, 0.1);
 }
+
+// Lets triangulations run side by side while their points fit the budget; one alone always
+// runs, however large.
+class TriangulationBudget {
+public:
+    void Acquire(std::size_t points) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        freed_.wait(lock, [&] { return inFlight_ == 0 || inFlight_ + points <= MaxPointsTriangulatedAtOnce; });
+        inFlight_ += points;
+    }
+    void Release(std::size_t points) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            inFlight_ -= points;
+        }
+        freed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    std::size_t inFlight_ = 0;
+};
 
 std::string Where(const Measurement& measurement, const MeasuredIncidence& incidence) {
     return measurement.file + ":" + std::to_string(incidence.firstLine) + ": incidence theta_i " +
@@ -254,7 +271,8 @@ struct MeasuredLobes {
 namespace {
 
 bool BuildLobe(const Measurement& measurement, const MeasuredIncidence& incidence,
-               const LobeOptions& options, long maxNodes, MeasuredLobe& lobe, std::string& error) {
+               const LobeOptions& options, long maxNodes, TriangulationBudget& budget,
+               MeasuredLobe& lobe, std::string& error) {
     const std::string where = Where(measurement, incidence);
     const double travel = incidence.azimuthDegrees + 180.0;
     const Fold fold = FoldFor(travel);
@@ -363,7 +381,10 @@ bool BuildLobe(const Measurement& measurement, const MeasuredIncidence& incidenc
     // Scattered samples: linear within the triangles of their Delaunay triangulation.
     std::vector<std::array<int, 3>> triangles;
     std::string why;
-    if (!DelaunayTriangles(distinct, triangles, why)) {
+    budget.Acquire(distinct.size());
+    const bool triangulated = DelaunayTriangles(distinct, triangles, why);
+    budget.Release(distinct.size());
+    if (!triangulated) {
         error = where + "the samples span no area to interpolate over: " + why;
         return false;
     }
@@ -526,9 +547,11 @@ std::shared_ptr<const MeasuredLobes> BuildMeasuredLobes(const Measurement& measu
     std::vector<std::string> errors(incidences.size());
     std::vector<char> built(incidences.size(), 0);
     std::atomic<std::size_t> next{0};
+    TriangulationBudget budget;
     auto work = [&] {
         for (std::size_t k; (k = next++) < incidences.size();)
-            built[k] = BuildLobe(measurement, incidences[k], options, maxNodes, lobes->lobes[k], errors[k]);
+            built[k] = BuildLobe(measurement, incidences[k], options, maxNodes, budget,
+                                 lobes->lobes[k], errors[k]);
     };
     std::vector<std::thread> workers;
     const int threads = std::clamp(options.threads, 1, static_cast<int>(incidences.size()));
