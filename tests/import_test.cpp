@@ -166,7 +166,7 @@ TEST_F(ImportThroughPlugin, LobeTurnsWithThePlaneOfIncidence) {
     }
 }
 
-// The width of the lobe at scatter angle's median, from the table.
+// The scatter angle's median, from the table: the width of its lobe.
 double MedianDegrees(const ImportResult& imported, int id) {
     return imported.tables[TableIndexForId(id)].polarQuantiles[50];
 }
@@ -197,6 +197,50 @@ TEST(ImportBetweenIncidences, WidthsLieBetweenTheMeasuredOnes) {
     EXPECT_EQ(imported.report[TableIndexForId(304)].origin, "interpolated between 0 and 20 deg");
     EXPECT_EQ(imported.report[TableIndexForId(507)].origin, "measured at 20 deg");
     EXPECT_TRUE(imported.warnings.empty());
+}
+
+// An anisotropic surface measured with the light travelling along azimuth 0 (a round lobe
+// of 3 degrees) and along 90 (6 degrees): the azimuths between are interpolated, and an
+// incidence from the opposite quadrant is folded onto the measured one, as the plug-in
+// mirrors its tables.
+TEST(ImportBetweenAzimuths, WidthsLieBetweenTheMeasuredOnes) {
+    GoniometerGrid grid;
+    grid.incidentPolarDegrees = {0.0, 20.0};
+    grid.incidentAzimuthDegrees = {180.0, 270.0};  // toward the source: travel along 0 and 90
+    const Measurement measurement =
+        tools::SampledMeasurement(grid, [&](double ti, double pi, double ts, double ps) {
+            const double width = std::sin((pi == 180.0 ? 3.0 : 6.0) * Degree);
+            const tools::PlaneOffset o = tools::OffsetInPlaneOfIncidence(ti, pi, ts, ps);
+            return std::exp(-0.5 * (o.along * o.along + o.across * o.across) / (width * width));
+        });
+    ImportOptions options;
+    options.threads = 4;
+    const ImportResult imported = ImportOrFail(measurement, options);
+    const ScatterModel narrow = Model(ScatterModelKind::Gaussian, 12, 3, 0, 0);
+    const ScatterModel wide = Model(ScatterModelKind::Gaussian, 24, 6, 0, 0);
+    for (int band = 1; band <= 5; ++band) {
+        const tools::Incidence along0 = tools::IncidenceOfTable(100 * band + 1);
+        const tools::Incidence along90 = tools::IncidenceOfTable(100 * band + 7);
+        EXPECT_NEAR(MedianDegrees(imported, 100 * band + 1),
+                    tools::TableFromModel(narrow, along0).polarQuantiles[50], 0.05);
+        EXPECT_NEAR(MedianDegrees(imported, 100 * band + 7),
+                    tools::TableFromModel(wide, along90).polarQuantiles[50], 0.05);
+        for (int azimuthBand = 2; azimuthBand <= 7; ++azimuthBand)
+            EXPECT_GT(MedianDegrees(imported, 100 * band + azimuthBand),
+                      MedianDegrees(imported, 100 * band + azimuthBand - 1) + 0.1);
+    }
+    // An incidence from the opposite quadrant is folded onto the same lobe.
+    std::string error;
+    const auto lobes = tools::BuildMeasuredLobes(measurement, {}, error);
+    ASSERT_NE(lobes, nullptr) << error;
+    for (double travel : {30.0, 75.0}) {
+        const tools::Direction incident = tools::DirectionAt(10.0, travel);
+        const tools::Direction mirrored = tools::DirectionAt(10.0, travel + 180.0);
+        const tools::Direction out = tools::DirectionAt(13.0, travel + 20.0);
+        const tools::Direction outMirrored = tools::DirectionAt(13.0, travel + 200.0);
+        EXPECT_NEAR(tools::MeasuredBsdf(*lobes, incident, out),
+                    tools::MeasuredBsdf(*lobes, mirrored, outMirrored), 1e-9);
+    }
 }
 
 // Measured at 10 degrees only: every other band carries that lobe, and says so.
