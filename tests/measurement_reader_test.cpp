@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include "measurement.h"
 
 namespace tabscatter::testing {
@@ -97,7 +101,7 @@ TEST(MeasurementReader, CsvColumnsInAnyOrderInDegrees) {
     EXPECT_EQ(m.incidences[0].samples[1].azimuthDegrees, 0.0);
 }
 
-TEST(MeasurementReader, FormatForcedWhereTheContentWouldSayOtherwise) {
+TEST(MeasurementReader, FormatForcedRefusesTheOtherLayout) {
     // A VARS line read as a header row names "VARS theta_i" in its first column.
     const std::string astm = "VARS theta_i,phi_i,theta_s,phi_s,bsdf\n0,0,0.1,0,1\n";
     MeasurementReadOptions csv;
@@ -108,12 +112,12 @@ TEST(MeasurementReader, FormatForcedWhereTheContentWouldSayOtherwise) {
     EXPECT_EQ(error, "meas:1: column theta_i: missing from the header row (it names VARS theta_i, "
                      "phi_i, theta_s, phi_s, bsdf)");
 
-    // A CSV header row told to be ASTM is a keyword line: the VARS line is missing.
+    // A CSV header row read as ASTM is a keyword line, and a data row follows it.
     MeasurementReadOptions astmFormat;
     astmFormat.format = MeasurementFormat::Astm;
-    EXPECT_FALSE(tools::ParseMeasurement("theta_i phi_i theta_s phi_s bsdf\n", "meas", astmFormat,
-                                         m, error));
-    EXPECT_EQ(error, "meas:1: the file ends without a VARS line that names the columns");
+    EXPECT_FALSE(tools::ParseMeasurement("theta_i,phi_i,theta_s,phi_s,bsdf\n0,0,1,0,1\n", "meas",
+                                         astmFormat, m, error));
+    EXPECT_EQ(error, "meas:2: a data row before the VARS line that names the columns");
 }
 
 TEST(MeasurementReader, IncidencesGroupedAndSortedSamplesInFileOrder) {
@@ -295,6 +299,43 @@ TEST_F(MeasurementFile, MissingOrNoFileRefused) {
 
     EXPECT_FALSE(tools::ReadMeasurement(folder.string(), {}, m, error));
     EXPECT_EQ(error, folder.string() + ": cannot read: it is a folder, not a file");
+
+#if !defined(_WIN32)
+    // A named pipe without a writer would block the reader for good.
+    const std::string pipe = (folder / "pipe.csv").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(tools::ReadMeasurement(pipe, {}, m, error));
+    EXPECT_EQ(error, pipe + ": cannot read: not a regular file");
+#endif
+}
+
+// The sample measurement in the repository: four incidences on the grid its script states,
+// each lobe's brightest reading on the straight-through direction (theta_s = theta_i,
+// phi_s = phi_i + 180), and its noise floor below zero here and there.
+TEST(SampleMeasurement, ReadsWithItsLobesStraightThrough) {
+    Measurement m;
+    std::string error;
+    ASSERT_TRUE(tools::ReadMeasurement(TABSCATTER_SAMPLE_MEASUREMENT, {}, m, error)) << error;
+    EXPECT_EQ(m.column, "BSDF_550");
+    EXPECT_EQ(m.valueColumns, (std::vector<std::string>{"BSDF_550", "BSDF_633"}));
+    constexpr std::size_t Polars = 71, Azimuths = 180;
+    EXPECT_EQ(m.sampleCount, 4 * Polars * Azimuths);
+    EXPECT_EQ(m.duplicates, 4 * (Azimuths - 1));  // the normal, once per scattered azimuth
+    EXPECT_GT(m.clampedNegative, 0u);
+    ASSERT_EQ(m.incidences.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const tools::MeasuredIncidence& incidence = m.incidences[i];
+        SCOPED_TRACE(incidence.polarDegrees);
+        EXPECT_NEAR(incidence.polarDegrees, 10.0 * i, 1e-6);
+        EXPECT_EQ(incidence.azimuthDegrees, 0.0);
+        ASSERT_EQ(incidence.samples.size(), (Polars - 1) * Azimuths + 1);
+        const tools::ScatterSample* brightest = &incidence.samples.front();
+        for (const tools::ScatterSample& sample : incidence.samples)
+            if (sample.bsdf > brightest->bsdf) brightest = &sample;
+        // Within a step of the grid: the noise may lift a neighbour above the centre.
+        EXPECT_NEAR(brightest->polarDegrees, incidence.polarDegrees, 1.0 + 1e-6);
+        if (i > 0) EXPECT_NEAR(brightest->azimuthDegrees, 180.0, 2.0 + 1e-6);
+    }
 }
 
 }  // namespace
