@@ -109,6 +109,8 @@ struct RefusedCase {
     const char* says;
 };
 
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
+
 class ImportCommandRefuses : public ImportCommand,
                              public ::testing::WithParamInterface<RefusedCase> {};
 

@@ -39,21 +39,19 @@ Measurement MeasurementOfModel(const ScatterModel& model, const GoniometerGrid& 
     });
 }
 
-ScatterModel Model(ScatterModelKind kind, double cone, double width, double b, double g) {
-    ScatterModel model;
-    model.kind = kind;
-    model.coneDegrees = cone;
-    model.widthDegrees = width;
-    model.b = b;
-    model.g = g;
-    return model;
+ScatterModel Gaussian(double width, double cone) {
+    return {ScatterModelKind::Gaussian, cone, width};
 }
+
+ScatterModel Abg(double b, double g, double cone) { return {ScatterModelKind::Abg, cone, 5.0, b, g}; }
 
 struct ModelCase {
     const char* name;
     ScatterModel model;
     double toleranceDegrees;  // on polar quantiles 5..95
 };
+
+void PrintTo(const ModelCase& c, std::ostream* out) { *out << c.name; }
 
 class ImportOfModel : public ::testing::TestWithParam<ModelCase> {};
 
@@ -82,14 +80,14 @@ TEST_P(ImportOfModel, AgreesWithTheModelsTables) {
 
 INSTANTIATE_TEST_SUITE_P(
     Models, ImportOfModel,
-    ::testing::Values(ModelCase{"gaussian", Model(ScatterModelKind::Gaussian, 20, 5, 0, 0), 0.08},
-                      ModelCase{"abg", Model(ScatterModelKind::Abg, 40, 0, 0.01, 2), 0.05}),
+    ::testing::Values(ModelCase{"gaussian", Gaussian(5, 20), 0.08},
+                      ModelCase{"abg", Abg(0.01, 2, 40), 0.05}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Samples that form no grid go through Qhull's triangulation: the same gaussian, sampled at
 // random directions within 40 degrees of the normal (fixed seed), gives the same tables.
 TEST(ImportOfScatteredSamples, AgreesWithTheModelsTables) {
-    const ScatterModel model = Model(ScatterModelKind::Gaussian, 20, 5, 0, 0);
+    const ScatterModel model = Gaussian(5, 20);
     Measurement measurement = MeasurementOfModel(model, GoniometerGrid{});
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -216,8 +214,8 @@ TEST(ImportBetweenAzimuths, WidthsLieBetweenTheMeasuredOnes) {
     ImportOptions options;
     options.threads = 4;
     const ImportResult imported = ImportOrFail(measurement, options);
-    const ScatterModel narrow = Model(ScatterModelKind::Gaussian, 12, 3, 0, 0);
-    const ScatterModel wide = Model(ScatterModelKind::Gaussian, 24, 6, 0, 0);
+    const ScatterModel narrow = Gaussian(3, 12);
+    const ScatterModel wide = Gaussian(6, 24);
     for (int band = 1; band <= 5; ++band) {
         const tools::Incidence along0 = tools::IncidenceOfTable(100 * band + 1);
         const tools::Incidence along90 = tools::IncidenceOfTable(100 * band + 7);
@@ -247,7 +245,7 @@ TEST(ImportBetweenAzimuths, WidthsLieBetweenTheMeasuredOnes) {
 TEST(ImportBeyondIncidences, CarriesTheNearestLobeWithAWarning) {
     GoniometerGrid grid;
     grid.incidentPolarDegrees = {10.0};
-    const ScatterModel model = Model(ScatterModelKind::Gaussian, 20, 5, 0, 0);
+    const ScatterModel model = Gaussian(5, 20);
     ImportOptions options;
     options.threads = 4;
     const ImportResult imported = ImportOrFail(MeasurementOfModel(model, grid), options);
@@ -263,7 +261,7 @@ TEST(ImportBeyondIncidences, CarriesTheNearestLobeWithAWarning) {
 // The default cone holds all but 0.1 % of the measured power; what lies beyond a cone is
 // reported as dropped.
 TEST(ImportCone, HoldsAllButATenthOfAPercent) {
-    const ScatterModel model = Model(ScatterModelKind::Gaussian, 20, 5, 0, 0);
+    const ScatterModel model = Gaussian(5, 20);
     const Measurement measurement = MeasurementOfModel(model, GoniometerGrid{});
     ImportOptions options;
     options.threads = 4;
@@ -293,6 +291,8 @@ struct BadCase {
     bool symmetric;
     const char* says;  // a part of the message
 };
+
+void PrintTo(const BadCase& c, std::ostream* out) { *out << c.name; }
 
 class ImportRefuses : public ::testing::TestWithParam<BadCase> {};
 
@@ -327,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Samples along the plane of incidence only, taken as symmetric: the gaussian's profile
 // makes the gaussian's tables.
 TEST(ImportSymmetric, ProfileInThePlaneMakesTheRoundLobe) {
-    const ScatterModel model = Model(ScatterModelKind::Gaussian, 20, 5, 0, 0);
+    const ScatterModel model = Gaussian(5, 20);
     Measurement measurement = MeasurementOfModel(model, GoniometerGrid{});
     for (tools::MeasuredIncidence& incidence : measurement.incidences) {
         std::vector<tools::ScatterSample> inPlane;
