@@ -33,7 +33,8 @@ LobeRaster RasterOver(const std::vector<OffsetSample>& points, double spacing, l
         raster.v0 = vMin - step;
         raster.nu = static_cast<int>(std::ceil((uMax - uMin) / step)) + 3;
         raster.nv = static_cast<int>(std::ceil((vMax - vMin) / step)) + 3;
-        if (static_cast<long>(raster.nu) * raster.nv <= maxNodes) break;
+        if (static_cast<long>(raster.nu) * raster.nv <= maxNodes || (raster.nu <= 3 && raster.nv <= 3))
+            break;
         step *= 1.25;
     }
     raster.values.assign(static_cast<std::size_t>(raster.nu) * raster.nv, 0.0f);

@@ -251,6 +251,7 @@ struct MeasuredLobe {
     double polarDegrees;    // of incidence, toward the source
     double foldedDegrees;   // the direction of travel's azimuth, folded into 0..90
     LobeRaster raster;
+    std::string warning;    // what the user should know about how it was made
 };
 
 struct AzimuthSet {
@@ -366,6 +367,12 @@ bool BuildLobe(const Measurement& measurement, const MeasuredIncidence& incidenc
 
     AngleGrid grid;
     if (FindAngleGrid(incidence.samples, grid)) {
+        // Half a hemisphere measured, say, of a surface taken as mirror-symmetric: the rest is
+        // not filled in, and the user should know.
+        if (!grid.wraps)
+            lobe.warning = where + "the samples cover azimuths " + Number(grid.azimuth.front()) +
+                           " to " + Number(grid.azimuth.back()) +
+                           " deg only; the BSDF is taken as 0 at the others";
         lobe.raster = RasterOver(distinct, GridSpacing(grid), maxNodes);
         FillRaster(lobe.raster, [&](double u, double v) {
             double dl, dm;
@@ -664,6 +671,8 @@ bool ImportTables(const Measurement& measurement, const ImportOptions& options,
         }
     }
 
+    for (const MeasuredLobe& lobe : lobes->lobes)
+        if (!lobe.warning.empty()) result.warnings.push_back(lobe.warning);
     // One warning per polar band carried beyond the measured incidences.
     for (int band = 1; band <= 5; ++band) {
         const int index = TableIndexForId(100 * band + 1);

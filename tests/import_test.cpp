@@ -258,6 +258,20 @@ TEST(ImportBeyondIncidences, CarriesTheNearestLobeWithAWarning) {
         EXPECT_NEAR(MedianDegrees(imported, id), expected[TableIndexForId(id)].polarQuantiles[50], 0.05);
 }
 
+// Half a hemisphere measured: the other half is not made up, and the user is told.
+TEST(ImportHalfHemisphere, WarnsThatTheRestIsTakenAsZero) {
+    Measurement measurement = MeasurementOfModel(Gaussian(5, 20), GoniometerGrid{});
+    for (tools::MeasuredIncidence& incidence : measurement.incidences)
+        std::erase_if(incidence.samples, [](const tools::ScatterSample& s) { return s.azimuthDegrees > 180.0; });
+    ImportOptions options;
+    options.threads = 4;
+    const ImportResult imported = ImportOrFail(measurement, options);
+    ASSERT_EQ(imported.warnings.size(), 4u);
+    EXPECT_EQ(imported.warnings[0],
+              "sampled.csv:2: incidence theta_i 0, phi_i 0: the samples cover azimuths 0 to 180 "
+              "deg only; the BSDF is taken as 0 at the others");
+}
+
 // The default cone holds all but 0.1 % of the measured power; what lies beyond a cone is
 // reported as dropped.
 TEST(ImportCone, HoldsAllButATenthOfAPercent) {
