@@ -13,9 +13,18 @@ namespace {
 constexpr int FinestNodesAcross = 2048;
 constexpr int CoarsestNodesAcross = 128;
 
+double TenthPercentile(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    const std::size_t k = (values.size() - 1) / 10;
+    std::nth_element(values.begin(), values.begin() + k, values.end());
+    return values[k];
+}
+
 }  // namespace
 
-LobeRaster RasterOver(const std::vector<OffsetSample>& points, double spacing, long maxNodes) {
+LobeRaster RasterOver(const std::vector<OffsetSample>& points, std::vector<double> spacings,
+                      long maxNodes) {
+    const double spacing = TenthPercentile(std::move(spacings));
     double uMin = points[0].u, uMax = uMin, vMin = points[0].v, vMax = vMin;
     for (const OffsetSample& p : points) {
         uMin = std::min(uMin, p.u), uMax = std::max(uMax, p.u);

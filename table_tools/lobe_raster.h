@@ -25,9 +25,12 @@ struct OffsetSample {
     double u, v, bsdf;
 };
 
-// A raster over the box of `points` (at least one), its step half of `spacing` but no finer
-// than a 2048th of the box and no coarser than a 128th. `maxNodes` bounds its size.
-LobeRaster RasterOver(const std::vector<OffsetSample>& points, double spacing, long maxNodes);
+// A raster over the box of `points` (at least one), its step half the 10th percentile of
+// `spacings` (distances between neighbouring samples, so that the closest measured steps are
+// resolved) but no finer than a 2048th of the box and no coarser than a 128th. `maxNodes`
+// bounds its size.
+LobeRaster RasterOver(const std::vector<OffsetSample>& points, std::vector<double> spacings,
+                      long maxNodes);
 
 // Bilinear between the nodes; 0 outside the raster.
 double RasterValue(const LobeRaster& raster, double u, double v);

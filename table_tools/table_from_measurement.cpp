@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "angle_grid.h"
 #include "lobe_raster.h"
 #include "model/angles.h"
 #include "table_check.h"
@@ -20,8 +21,6 @@ namespace {
 
 constexpr double Degree = RadiansPerDegree;
 
-// Measured angles closer than this (degrees) are one angle: files round their angles.
-constexpr double AngleTolerance = 1e-3;
 // A sample this close to the plane of incidence (degrees of azimuth) lies in it.
 constexpr double InPlaneToleranceDegrees = 0.05;
 // Fewer directions span no area to interpolate over.
@@ -48,11 +47,6 @@ std::string Number(double value) {
     std::ostringstream text;
     text << value;
     return text.str();
-}
-
-double Wrap360(double degrees) {
-    const double wrapped = std::fmod(degrees, 360.0);
-    return wrapped < 0.0 ? wrapped + 360.0 : wrapped;
 }
 
 // The plug-in serves every quadrant of incidence from tables for the first, mirrored by the
@@ -90,131 +84,6 @@ void FromLobeFrame(const Fold& fold, double u, double v, double& dl, double& dm)
     dm = u * fold.s + v * fold.c;
     if (fold.flipL) dl = -dl;
     if (fold.flipM) dm = -dm;
-}
-
-// Sorted values, those within the tolerance of the one before merged into it.
-std::vector<double> DistinctAngles(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    std::vector<double> distinct;
-    for (double value : values)
-        if (distinct.empty() || value - distinct.back() > AngleTolerance) distinct.push_back(value);
-    return distinct;
-}
-
-int IndexOfAngle(const std::vector<double>& distinct, double value) {
-    const auto it = std::lower_bound(distinct.begin(), distinct.end(), value - AngleTolerance);
-    if (it == distinct.end() || *it - value > AngleTolerance) return -1;
-    return static_cast<int>(it - distinct.begin());
-}
-
-double Percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) return 0.0;
-    const std::size_t k = static_cast<std::size_t>(fraction * (values.size() - 1));
-    std::nth_element(values.begin(), values.begin() + k, values.end());
-    return values[k];
-}
-
-// Samples on a measured grid: every polar angle with every azimuth (the pole apart, where all
-// azimuths meet). Interpolated bilinearly in the two angles.
-struct AngleGrid {
-    std::vector<double> polar, azimuth;  // degrees, ascending; azimuths in [0, 360)
-    std::vector<double> values;          // [polar index][azimuth index]
-    bool wraps = false;                  // the azimuths go all the way round
-    bool hasPole = false;
-    double pole = 0.0;
-
-    double At(int p, int a) const { return values[static_cast<std::size_t>(p) * azimuth.size() + a]; }
-
-    double Ring(int p, double phi) const {
-        const int count = static_cast<int>(azimuth.size());
-        const auto it = std::upper_bound(azimuth.begin(), azimuth.end(), phi);
-        const int k = static_cast<int>(it - azimuth.begin()) - 1;
-        if (k >= 0 && k < count - 1) {
-            const double w = (phi - azimuth[k]) / (azimuth[k + 1] - azimuth[k]);
-            return (1 - w) * At(p, k) + w * At(p, k + 1);
-        }
-        if (k < 0 && phi >= azimuth.front() - AngleTolerance) return At(p, 0);
-        if (k == count - 1 && phi <= azimuth.back() + AngleTolerance) return At(p, count - 1);
-        if (!wraps) return 0.0;
-        // Across the seam, from the last azimuth to the first one round.
-        const double from = azimuth.back(), to = azimuth.front() + 360.0;
-        const double x = phi < azimuth.front() ? phi + 360.0 : phi;
-        const double w = (x - from) / (to - from);
-        return (1 - w) * At(p, count - 1) + w * At(p, 0);
-    }
-
-    double Value(double theta, double phi) const {
-        if (theta > polar.back() + AngleTolerance) return 0.0;
-        if (theta < polar.front()) {
-            if (!hasPole) return theta >= polar.front() - AngleTolerance ? Ring(0, phi) : 0.0;
-            const double w = theta / polar.front();
-            return (1 - w) * pole + w * Ring(0, phi);
-        }
-        const int count = static_cast<int>(polar.size());
-        const int p = std::min(
-            static_cast<int>(std::upper_bound(polar.begin(), polar.end(), theta) - polar.begin()) - 1,
-            count - 2);
-        const double w = std::clamp((theta - polar[p]) / (polar[p + 1] - polar[p]), 0.0, 1.0);
-        return (1 - w) * Ring(p, phi) + w * Ring(p + 1, phi);
-    }
-};
-
-// The grid the samples form, if they form one.
-bool FindAngleGrid(const std::vector<ScatterSample>& samples, AngleGrid& grid) {
-    std::vector<double> polar, azimuth;
-    double poleSum = 0.0;
-    int poleCount = 0;
-    for (const ScatterSample& s : samples) {
-        if (s.polarDegrees <= AngleTolerance) {
-            poleSum += s.bsdf;
-            ++poleCount;
-            continue;
-        }
-        polar.push_back(s.polarDegrees);
-        azimuth.push_back(Wrap360(s.azimuthDegrees));
-    }
-    grid.polar = DistinctAngles(polar);
-    grid.azimuth = DistinctAngles(azimuth);
-    const std::size_t cells = grid.polar.size() * grid.azimuth.size();
-    if (grid.polar.size() < 2 || grid.azimuth.size() < 2 || cells != polar.size()) return false;
-    grid.values.assign(cells, 0.0);
-    std::vector<char> filled(cells, 0);
-    for (const ScatterSample& s : samples) {
-        if (s.polarDegrees <= AngleTolerance) continue;
-        const int p = IndexOfAngle(grid.polar, s.polarDegrees);
-        const int a = IndexOfAngle(grid.azimuth, Wrap360(s.azimuthDegrees));
-        if (p < 0 || a < 0) return false;
-        const std::size_t cell = static_cast<std::size_t>(p) * grid.azimuth.size() + a;
-        if (filled[cell]) return false;
-        filled[cell] = 1;
-        grid.values[cell] = s.bsdf;
-    }
-    double widestGap = 0.0;
-    for (std::size_t k = 1; k < grid.azimuth.size(); ++k)
-        widestGap = std::max(widestGap, grid.azimuth[k] - grid.azimuth[k - 1]);
-    grid.wraps = grid.azimuth.front() + 360.0 - grid.azimuth.back() <= 1.5 * widestGap;
-    if (poleCount > 0) {
-        grid.hasPole = true;
-        grid.pole = poleSum / poleCount;
-    } else if (grid.wraps) {
-        // The innermost ring encloses the pole: meet it with the ring's mean.
-        grid.hasPole = true;
-        for (std::size_t a = 0; a < grid.azimuth.size(); ++a) grid.pole += grid.At(0, static_cast<int>(a));
-        grid.pole /= static_cast<double>(grid.azimuth.size());
-    }
-    return true;
-}
-
-// A 10th percentile of the steps between neighbouring polar angles of the grid, in radians
-// (near the normal, their length in direction-cosine space): the raster resolves the finest
-// part of the grid, where the lab measured closely about a peak. The steps in azimuth near
-// the pole, and the polar steps near grazing foreshortened, are smaller still but say
-// nothing about the lobe.
-double GridSpacing(const AngleGrid& grid) {
-    std::vector<double> distances;
-    for (std::size_t p = 0; p + 1 < grid.polar.size(); ++p)
-        distances.push_back((grid.polar[p + 1] - grid.polar[p]) * Degree);
-    return Percentile(distances, 0.1);
 }
 
 // Lets triangulations run side by side while their points fit the budget; one alone always
@@ -355,7 +224,7 @@ bool BuildLobe(const Measurement& measurement, const MeasuredIncidence& incidenc
         for (std::size_t k = 1; k < us.size(); ++k) gaps.push_back(us[k] - us[k - 1]);
         const double reach = std::max(std::fabs(us.front()), std::fabs(us.back()));
         lobe.raster = RasterOver({{-reach, -reach, 0.0}, {reach, reach, 0.0}},
-                                 Percentile(gaps, 0.1), maxNodes);
+                                 gaps, maxNodes);
         FillRaster(lobe.raster, [&](double u, double v) {
             const double r = std::hypot(u, v);
             bool ahead, behind;
@@ -373,7 +242,7 @@ bool BuildLobe(const Measurement& measurement, const MeasuredIncidence& incidenc
             lobe.warning = where + "the samples cover azimuths " + Number(grid.azimuth.front()) +
                            " to " + Number(grid.azimuth.back()) +
                            " deg only; the BSDF is taken as 0 at the others";
-        lobe.raster = RasterOver(distinct, GridSpacing(grid), maxNodes);
+        lobe.raster = RasterOver(distinct, GridPolarSteps(grid), maxNodes);
         FillRaster(lobe.raster, [&](double u, double v) {
             double dl, dm;
             FromLobeFrame(fold, u, v, dl, dm);
@@ -402,7 +271,7 @@ bool BuildLobe(const Measurement& measurement, const MeasuredIncidence& incidenc
             const OffsetSample &a = distinct[t[k]], &b = distinct[t[(k + 1) % 3]];
             edges.push_back(std::hypot(a.u - b.u, a.v - b.v));
         }
-    lobe.raster = RasterOver(distinct, Percentile(edges, 0.1), maxNodes);
+    lobe.raster = RasterOver(distinct, edges, maxNodes);
     RasterizeTriangles(lobe.raster, distinct, triangles);
     return true;
 }
