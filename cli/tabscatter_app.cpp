@@ -254,7 +254,7 @@ int UsageError(CLI::App& command, const std::string& problem, std::ostream& err)
 }  // namespace
 
 int RunTabscatter(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-    CLI::App app{"tabscatter: make, check and trace the table sets of the tabscatter plug-in.",
+    CLI::App app{"tabscatter: make, import, check and trace the table sets of the tabscatter plug-in.",
                  "tabscatter"};
     app.require_subcommand(1);
     app.footer(
@@ -269,9 +269,9 @@ int RunTabscatter(int argc, const char* const* argv, std::ostream& out, std::ost
     TraceArguments traceArguments;
     ImportArguments importArguments;
     AddMakeTables(app, makeArguments);
+    AddImport(app, importArguments);
     AddCheck(app, checkDirectory);
     AddTrace(app, traceArguments);
-    AddImport(app, importArguments);
 
     // CLI11 would call an unknown command a missing one.
     const auto isCommand = [&](const char* name) {
