@@ -77,6 +77,14 @@ TEST_F(ImportCommand, WritesASoundSetAndReportsIt) {
     EXPECT_EQ(run.err, "");
 }
 
+// The sample measurement in the repository: a noisy lab file in the ASTM layout.
+TEST_F(ImportCommand, ImportsTheSampleMeasurement) {
+    const CommandRun run = Tabscatter({"import", tables, TABSCATTER_SAMPLE_MEASUREMENT});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(tools::CheckTableSet(tables).problems.empty());
+    EXPECT_EQ(run.err, "");
+}
+
 TEST_F(ImportCommand, InPlaneScanNeedsSymmetric) {
     WriteText(file, MeasurementCsv({0.0, 20.0}, true));
     const CommandRun refused = Tabscatter({"import", tables, file});
