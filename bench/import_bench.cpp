@@ -1,7 +1,7 @@
 // Importing a measurement of a million samples: the lobes resampled and the 35 tables made on
 // every core, from samples on a goniometer's grid and from scattered samples (triangulated by
-// Qhull), and the whole road from the text of a CSV file. The peak memory of the process is
-// reported with each.
+// Qhull), and the whole road from the text of a CSV file. The peak memory of the process so
+// far is reported with each.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -107,9 +107,6 @@ void Import(benchmark::State& state, const tools::Measurement& measurement) {
 void ImportMillionGridSamples(benchmark::State& state) { Import(state, GridMeasurement()); }
 BENCHMARK(ImportMillionGridSamples)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void ImportMillionScatteredSamples(benchmark::State& state) { Import(state, ScatteredMeasurement()); }
-BENCHMARK(ImportMillionScatteredSamples)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 // The lobes alone: the resampling onto the rasters, without the tables.
 void BuildLobesOfMillionGridSamples(benchmark::State& state) {
     tools::LobeOptions options;
@@ -147,6 +144,10 @@ void ParseAndImportMillionGridSamples(benchmark::State& state) {
     ReportPeakMemory(state);
 }
 BENCHMARK(ParseAndImportMillionGridSamples)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Last: the peak memory is the process's, and the triangulation's is the largest.
+void ImportMillionScatteredSamples(benchmark::State& state) { Import(state, ScatteredMeasurement()); }
+BENCHMARK(ImportMillionScatteredSamples)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace tabscatter::bench
