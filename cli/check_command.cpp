@@ -1,5 +1,7 @@
 #include "check_command.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "exit_codes.h"
@@ -12,10 +14,18 @@ namespace {
 
 void PrintGrid(std::ostream& out, const std::vector<tools::ScatterTable>& tables,
                const char* title, int percent) {
+    // Decimals enough for three significant digits of the smallest angle: a narrow lobe
+    // must not show as a grid of zeros.
+    double smallest = 1.0;
+    for (const tools::ScatterTable& table : tables)
+        if (table.polarQuantiles[percent] > 0.0)
+            smallest = std::min(smallest, table.polarQuantiles[percent]);
+    const int decimals = std::clamp(2 - static_cast<int>(std::floor(std::log10(smallest))), 2, 6);
     out << title << "\n  incidence  ";
     for (int band = 1; band <= AzimuthBandCount; ++band) {
-        char heading[16];
-        std::snprintf(heading, sizeof heading, "%6.0f°", tools::IncidenceOfTable(100 + band).azimuthDegrees);
+        char heading[24];
+        std::snprintf(heading, sizeof heading, "%*.0f°", 4 + decimals,
+                      tools::IncidenceOfTable(100 + band).azimuthDegrees);
         out << heading;
     }
     out << "  azimuth\n";
@@ -25,8 +35,8 @@ void PrintGrid(std::ostream& out, const std::vector<tools::ScatterTable>& tables
                       tools::IncidenceOfTable(100 * polarBand + 1).polarDegrees);
         out << row;
         for (int band = 1; band <= AzimuthBandCount; ++band) {
-            char cell[16];
-            std::snprintf(cell, sizeof cell, "%7.2f",
+            char cell[24];
+            std::snprintf(cell, sizeof cell, " %*.*f", 4 + decimals, decimals,
                           tables[TableIndexForId(100 * polarBand + band)].polarQuantiles[percent]);
             out << cell;
         }

@@ -7,6 +7,7 @@
 #include "exit_codes.h"
 #include "progress_bar.h"
 #include "scatter_table.h"
+#include "write_target.h"
 
 namespace tabscatter::cli {
 
@@ -68,14 +69,16 @@ void ReportTables(const tools::ImportResult& result, bool defaultCone, std::ostr
 
 int ImportMeasurement(const ImportCommandOptions& options, std::ostream& out, std::ostream& err) {
     // Refused before any work: a set already there may be the only copy of a measured surface.
-    const std::vector<std::string> existing = tools::ExistingTableFiles(options.dataDirectory);
-    if (!existing.empty() && !options.force) {
-        err << "import: " << options.dataDirectory << " already holds a table set ("
-            << existing.size() << " of " << TableCount << " table files, " << existing.front()
-            << (existing.size() > 1 ? " and on" : "")
-            << "), which may be the only copy of a measured surface. Give --force to replace "
-               "it, or name another folder\n";
-        return ExitFailure;
+    std::string why;
+    switch (JudgeWriteTarget(options.dataDirectory, why)) {
+        case WriteTarget::Free: break;
+        case WriteTarget::NeedsForce:
+            if (options.force) break;
+            err << "import: " << why << "\n";
+            return ExitFailure;
+        case WriteTarget::Impossible:
+            err << "import: " << why << "\n";
+            return ExitFailure;
     }
 
     tools::Measurement measurement;

@@ -14,7 +14,7 @@ struct ImportCommandOptions {
     std::string file;
     tools::MeasurementReadOptions read;
     tools::ImportOptions import;  // its progress is set by the command
-    bool force = false;           // replace a set already below the data directory
+    bool force = false;           // replace a set, or write into a folder that is not empty
     bool progress = false;        // draw a progress bar on stderr
 };
 

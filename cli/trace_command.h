@@ -12,6 +12,7 @@ struct TraceOptions {
     TraceSetup setup;
     std::string plotPath;  // empty: no picture
     std::string csvPath;   // empty: no CSV file
+    bool pluginNamed = false;  // given with --plugin, rather than the one beside the program
 };
 
 // Returns ExitSuccess, or ExitFailure when the set cannot be loaded, the plug-in does not

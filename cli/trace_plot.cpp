@@ -183,6 +183,30 @@ void DrawAnglePanel(cairo_t* cr, const AngleHistogram& histogram,
     cairo_restore(cr);
 }
 
+// Empty panels would say nothing: the reason goes across them.
+void DrawNoRayServed(cairo_t* cr, const TracePrediction& prediction) {
+    const std::string lines[] = {
+        prediction.refusalReason.empty()
+            ? std::string("No ray was served, though the tables serve this incidence.")
+            : "No ray was served: " + prediction.refusalReason + ".",
+        prediction.wouldBeServed.empty() ? std::string()
+                                         : "The plug-in would serve " +
+                                               prediction.wouldBeServed + ".",
+    };
+    const double top = PanelTop + PanelHeight / 2 - 50, height = 100;
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, 1.0, 0.97, 0.9, 0.95);
+    cairo_rectangle(cr, 60, top, ImageWidth - 120, height);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
+    cairo_set_line_width(cr, 2.0);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    DrawText(cr, lines[0], ImageWidth / 2.0, top + 33, 20, 0.5, 0.5, 0.0, true);
+    DrawText(cr, lines[1], ImageWidth / 2.0, top + 68, 18, 0.5, 0.5);
+    cairo_restore(cr);
+}
+
 }  // namespace
 
 bool WriteTracePlot(const std::string& path, const TraceSetup& setup,
@@ -211,6 +235,7 @@ bool WriteTracePlot(const std::string& path, const TraceSetup& setup,
     DrawDirectionPanel(cr, counts.directions, setup.incident);
     DrawAnglePanel(cr, counts.angles, PredictedBinShares(prediction, counts.angles),
                    counts.accepted);
+    if (counts.accepted == 0) DrawNoRayServed(cr, prediction);
 
     cairo_destroy(cr);
     const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());

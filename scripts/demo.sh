@@ -9,7 +9,8 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$(nproc)" --target tabscatter tabscatter_cli
 
 tables=sample-tables
-build/tabscatter make-tables "$tables" --model gaussian
+# --force: a second run replaces the sample set of the first
+build/tabscatter make-tables "$tables" --model gaussian --force
 build/tabscatter check "$tables"
 build/tabscatter trace "$tables" --incident 12,35 --rays 1000000 --threads "$(nproc)" \
   --plot "$tables/trace.png"

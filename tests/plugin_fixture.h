@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "model/angles.h"
@@ -67,6 +68,10 @@ struct LocalAngles {
     double azimuthDegrees;  // 0..360
 };
 LocalAngles LocalAnglesOf(const standin::Ray& incident, const standin::ScatterResult& out);
+
+// Every file and folder below `folder`, by its path relative to it, with a file's bytes: to
+// see that a refused or failed write left a folder exactly as it was.
+std::map<std::string, std::string> FolderContents(const std::string& folder);
 
 // Upper tail probability of the chi-square distribution with `dof` degrees of freedom.
 double ChiSquareUpperTail(double statistic, int dof);

@@ -7,27 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "interrupt_cleanup.h"
 #include "plugin_fixture.h"
 #include "scatter_table.h"
+
+#if !defined(_WIN32)
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace tabscatter::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Every file below `folder` with its bytes.
-std::map<std::string, std::string> Contents(const std::string& folder) {
-    std::map<std::string, std::string> contents;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-        std::string bytes;
-        if (entry.is_regular_file()) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), {});
-        }
-        contents[fs::relative(entry.path(), folder).string()] = bytes;
-    }
-    return contents;
-}
 
 tools::ScatterTable Linear(double maxDegrees) {
     return TableWithPolarQuantiles(LinearPolarQuantiles(maxDegrees));
@@ -40,7 +34,7 @@ TEST(TableSetWrite, ReplacesAWholeSet) {
     EXPECT_EQ(tools::ExistingTableFiles(dir.path()).size(), std::size_t{TableCount});
 
     WriteTableSetOrFail(dir.path(), [](int) { return Linear(20.0); });
-    const std::map<std::string, std::string> after = Contents(dir.path());
+    const std::map<std::string, std::string> after = FolderContents(dir.path());
     EXPECT_EQ(after.size(), std::size_t{TableCount + 1});  // the files and their folder
     const std::vector<unsigned char> expected = tools::EncodeTable(Linear(20.0));
     EXPECT_EQ(after.at(fs::path(tools::TableFilePath(".", 305)).lexically_normal().string()),
@@ -71,7 +65,7 @@ TEST(TableSetWrite, AFailureLeavesWhatWasThere) {
         const std::string target = dir.path() + "/set";
         if (c.existingSet) WriteTableSetOrFail(target, [](int) { return Linear(10.0); });
         if (c.folderInTheWay) fs::create_directories(tools::TableFilePath(target, c.folderInTheWay));
-        const std::map<std::string, std::string> before = Contents(dir.path());
+        const std::map<std::string, std::string> before = FolderContents(dir.path());
 
         int writes = 0;
         tools::WriteSetOptions options;
@@ -90,9 +84,38 @@ TEST(TableSetWrite, AFailureLeavesWhatWasThere) {
         std::string error;
         EXPECT_FALSE(tools::WriteTableSet(target, c.tableForId, options, error));
         EXPECT_NE(error.find(c.said), std::string::npos) << error;
-        EXPECT_EQ(Contents(dir.path()), before);
+        EXPECT_EQ(FolderContents(dir.path()), before);
     }
 }
+
+#if !defined(_WIN32)
+TEST(TableSetWrite, ASignalRemovesTheTemporariesOnceTheMoveIsDone) {
+    // In a child process of its own: the signal ends it.
+    TempDir dir;
+    const std::string folder = dir.path() + "/made", temporary = folder + "/half-written";
+    const std::string finished = dir.path() + "/finished";
+    const pid_t child = fork();
+    if (child == 0) {
+        tools::RemoveTemporariesOnInterrupt();
+        fs::create_directory(folder);
+        tools::MarkTemporary(folder, tools::TemporaryKind::Folder);
+        std::ofstream(temporary) << "part of a table";
+        tools::MarkTemporary(temporary);
+        {
+            const tools::SignalsHeld held;
+            kill(getpid(), SIGINT);
+            std::ofstream(finished) << "the signal waited for the held step";
+        }
+        _exit(0);  // not reached: the signal ends the child when the held step is done
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_TRUE(fs::exists(finished));
+    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_FALSE(fs::exists(folder));
+}
+#endif
 
 }  // namespace
 }  // namespace tabscatter::testing
