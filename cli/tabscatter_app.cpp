@@ -91,12 +91,23 @@ void AddMakeTables(CLI::App& app, MakeTablesArguments& arguments) {
         ->capture_default_str();
 }
 
-void AddCheck(CLI::App& app, std::string& directory) {
+void AddCheck(CLI::App& app, CheckOptions& options) {
     CLI::App* command = app.add_subcommand(
         "check",
         "Check a table set as the plug-in will read it: report every problem, one line each "
         "(exit 1), or summarise the sound set (exit 0).");
-    command->add_option("DIR", directory, "Folder holding the tables")->required();
+    command->add_option("DIR", options.dataDirectory, "Folder holding the tables")->required();
+    CLI::Option* table =
+        command->add_option("--table", options.tableId, "Table to write with --csv, 101 to 507")
+            ->type_name("ID");
+    CLI::Option* csv = command->add_option(
+        "--csv", options.csvPath,
+        "Write the quantiles of the --table as text for a spreadsheet")->type_name("FILE");
+    table->needs(csv);
+    csv->needs(table);
+    command->add_option("--plot", options.plotPath,
+                        "Write a PNG picture of every table's lobe on the grid of incidences")
+        ->type_name("FILE.png");
 }
 
 void AddTrace(CLI::App& app, TraceArguments& arguments) {
@@ -223,10 +234,10 @@ int RunTabscatter(int argc, const char* const* argv, std::ostream& out, std::ost
         "  tabscatter trace sample-tables --incident 12,30 --plot trace.png");
 
     MakeTablesArguments makeArguments;
-    std::string checkDirectory;
+    CheckOptions checkOptions;
     TraceArguments traceArguments;
     AddMakeTables(app, makeArguments);
-    AddCheck(app, checkDirectory);
+    AddCheck(app, checkOptions);
     AddTrace(app, traceArguments);
 
     // CLI11 would call an unknown command a missing one.
@@ -255,8 +266,16 @@ int RunTabscatter(int argc, const char* const* argv, std::ostream& out, std::ost
         if (!problem.empty()) return UsageError(*command, problem, err);
         return MakeTables(options, out, err);
     }
-    if (app.get_subcommand("check")->parsed())
-        return CheckTables(WithoutTrailingSeparators(checkDirectory), out);
+    if (CLI::App* command = app.get_subcommand("check"); command->parsed()) {
+        if (!checkOptions.csvPath.empty() && !IsValidTableId(checkOptions.tableId))
+            return UsageError(*command,
+                              "--table " + std::to_string(checkOptions.tableId) +
+                                  ": no such table; the ids are 101-107, 201-207, 301-307, "
+                                  "401-407 and 501-507",
+                              err);
+        checkOptions.dataDirectory = WithoutTrailingSeparators(checkOptions.dataDirectory);
+        return CheckTables(checkOptions, out, err);
+    }
 
     CLI::App* command = app.get_subcommand("trace");
     TraceOptions options;
