@@ -59,6 +59,8 @@ struct TraceArguments {
     double transmission = 1.0;
     std::vector<double> normal{0.0, 0.0, 1.0};
     std::string plugin, plot, csv;
+    std::string measurement, format = "detect", column;
+    bool symmetric = false;
 };
 
 void AddMakeTables(CLI::App& app, MakeTablesArguments& arguments) {
@@ -150,6 +152,22 @@ void AddTrace(CLI::App& app, TraceArguments& arguments) {
         ->type_name("FILE.png");
     command->add_option("--csv", arguments.csv, "Write the scatter-angle histogram as CSV")
         ->type_name("FILE");
+    CLI::Option* measurement = command->add_option(
+        "--measurement", arguments.measurement,
+        "Compare the trace with this measured BSDF (ASTM E1392 layout or CSV), interpolated to "
+        "the incidence as import does; --plot then draws the comparison")->type_name("FILE");
+    command->add_option("--format", arguments.format, "Measurement format (default: from content)")
+        ->check(CLI::IsMember({"detect", "astm", "csv"}))
+        ->type_name("astm|csv")
+        ->needs(measurement);
+    command->add_option("--column", arguments.column,
+                        "Measurement value column (default: the first)")
+        ->type_name("NAME")
+        ->needs(measurement);
+    command->add_flag("--symmetric", arguments.symmetric,
+                      "Take a measurement made only in the plane of incidence as symmetric about "
+                      "the straight-through direction")
+        ->needs(measurement);
 }
 
 // The values CLI11 cannot judge alone. Returns an empty string when they are fine.
@@ -212,6 +230,12 @@ std::string TraceProblem(const TraceArguments& arguments, const char* argv0,
                            : arguments.plugin;
     options.plotPath = arguments.plot;
     options.csvPath = arguments.csv;
+    options.measurementPath = arguments.measurement;
+    options.measurementRead.format = arguments.format == "astm"  ? tools::MeasurementFormat::Astm
+                                     : arguments.format == "csv" ? tools::MeasurementFormat::Csv
+                                                                 : tools::MeasurementFormat::Detect;
+    options.measurementRead.column = arguments.column;
+    options.lobes.symmetric = arguments.symmetric;
     return {};
 }
 

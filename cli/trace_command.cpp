@@ -1,9 +1,13 @@
 #include "trace_command.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "exit_codes.h"
 #include "model/angles.h"
+#include "compare_plot.h"
+#include "measurement_compare.h"
 #include "table_check.h"
 #include "trace_csv.h"
 #include "trace_plot.h"
@@ -55,14 +59,37 @@ int Trace(const TraceOptions& options, std::ostream& out, std::ostream& err) {
         err << "trace: warning: the set below " << setup.dataDirectory << " has problems (run "
             << "'tabscatter check " << setup.dataDirectory << "'); tracing it as it is\n";
 
-    const TracePrediction prediction = PredictTrace(check.tables, setup.incident, setup.normal);
-    TraceCounts counts = ShapedCounts(setup.incident, prediction.maxAngleDegrees);
     std::string error;
+    tools::Measurement measurement;
+    std::shared_ptr<const tools::MeasuredLobes> lobes;
+    double measuredReach = 0.0;
+    if (!options.measurementPath.empty()) {
+        if (tools::ReadMeasurement(options.measurementPath, options.measurementRead, measurement,
+                                   error))
+            lobes = tools::BuildMeasuredLobes(measurement, options.lobes, error);
+        if (!lobes) {
+            err << "trace: " << error << "\n";
+            return ExitFailure;
+        }
+        measuredReach = MeasuredReachDegrees(*lobes, setup.incident);
+    }
+
+    const TracePrediction prediction = PredictTrace(check.tables, setup.incident, setup.normal);
+    // With a measurement, the histograms reach over the measured lobe too.
+    const double reach = std::max(prediction.maxAngleDegrees, measuredReach);
+    TraceCounts counts = ShapedCounts(setup.incident, reach);
     if (!RunTrace(setup, counts, error)) {
         err << "trace: " << error << "\n";
         return ExitFailure;
     }
     PrintTraceReport(out, setup, prediction, counts);
+    MeasurementComparison comparison;
+    if (lobes) {
+        comparison = CompareWithMeasurement(*lobes, setup.incident, counts.directions,
+                                            prediction.maxAngleDegrees);
+        PrintMeasurementHeading(out, measurement, *lobes, setup.incident);
+        PrintComparison(out, comparison, setup.incident, reach);
+    }
 
     int status = ExitSuccess;
     if (counts.accepted == 0 && prediction.acceptedShare > 0.0) {
@@ -70,7 +97,11 @@ int Trace(const TraceOptions& options, std::ostream& out, std::ostream& err) {
         status = ExitFailure;
     }
     if (!options.plotPath.empty()) {
-        if (WriteTracePlot(options.plotPath, setup, prediction, counts, error)) {
+        const bool written =
+            lobes ? WriteComparePlot(options.plotPath, setup, options.measurementPath, comparison,
+                                     reach, error)
+                  : WriteTracePlot(options.plotPath, setup, prediction, counts, error);
+        if (written) {
             out << "Picture: " << options.plotPath << "\n";
         } else {
             err << "trace: " << error << "\n";

@@ -4,6 +4,8 @@
 #include <ostream>
 #include <string>
 
+#include "measurement.h"
+#include "table_from_measurement.h"
 #include "trace_run.h"
 
 namespace tabscatter::cli {
@@ -12,6 +14,11 @@ struct TraceOptions {
     TraceSetup setup;
     std::string plotPath;  // empty: no picture
     std::string csvPath;   // empty: no CSV file
+    // A measured BSDF to compare the trace with; empty: none. With it, the picture shows
+    // the comparison.
+    std::string measurementPath;
+    tools::MeasurementReadOptions measurementRead;
+    tools::LobeOptions lobes;
 };
 
 // Returns ExitSuccess, or ExitFailure when the set cannot be loaded, the plug-in does not
