@@ -1,0 +1,586 @@
+#include "measurement.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <numeric>
+#include <system_error>
+#include <tuple>
+#include <utility>
+
+namespace tabscatter::tools {
+
+namespace {
+
+constexpr double DegreesPerRadian = 180.0 / 3.14159265358979323846;
+// Angles that agree to this are one: one incidence, one scattered direction.
+constexpr double SameAngleDegrees = 1e-6;
+// Radians written to six or seven digits land this far beyond 90 or 360 degrees; such an
+// angle is taken as the bound rather than refused.
+constexpr double RoundingSlackDegrees = 1e-4;
+
+enum class Role : unsigned char { Ignored, ThetaI, PhiI, ThetaS, PhiS, Value };
+constexpr int AngleCount = 4;
+constexpr const char* AngleNames[AngleCount] = {"theta_i", "phi_i", "theta_s", "phi_s"};
+
+// ---- Text: lines, fields, numbers, all views into the file's one buffer.
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+struct TextCursor {
+    std::string_view rest;
+    int lineNumber = 0;  // of the line last taken
+};
+
+// The next line that is neither blank nor a `#` comment, trimmed. False at the end, or
+// when the line count no longer fits the record's line numbers.
+bool NextContentLine(TextCursor& cursor, std::string_view& line) {
+    while (!cursor.rest.empty() && cursor.lineNumber < INT_MAX) {
+        const std::size_t end = cursor.rest.find('\n');
+        line = Trim(cursor.rest.substr(0, end));
+        cursor.rest.remove_prefix(end == std::string_view::npos ? cursor.rest.size() : end + 1);
+        ++cursor.lineNumber;
+        if (!line.empty() && line.front() != '#') return true;
+    }
+    return false;
+}
+
+// Calls visit(index, field) for each trimmed field until it returns false; returns the
+// number of fields visited. Fields are split at commas, or at runs of blanks.
+template <typename Visit>
+std::size_t ForEachField(std::string_view line, bool commas, Visit&& visit) {
+    std::size_t count = 0;
+    if (commas) {
+        for (;;) {
+            const std::size_t end = line.find(',');
+            if (!visit(count++, Trim(line.substr(0, end)))) return count;
+            if (end == std::string_view::npos) return count;
+            line.remove_prefix(end + 1);
+        }
+    }
+    line = Trim(line);
+    while (!line.empty()) {
+        std::size_t end = 0;
+        while (end < line.size() && !IsSpace(line[end])) ++end;
+        if (!visit(count++, line.substr(0, end))) return count;
+        line = Trim(line.substr(end));
+    }
+    return count;
+}
+
+// A column name as a header gives it: trimmed, one pair of double quotes taken off.
+std::string_view ColumnName(std::string_view field) {
+    if (field.size() >= 2 && field.front() == '"' && field.back() == '"')
+        field = Trim(field.substr(1, field.size() - 2));
+    return field;
+}
+
+// A piece of the file for a message: short, and only printable characters.
+std::string Quoted(std::string_view text) {
+    constexpr std::size_t Longest = 40;
+    std::string quoted = "'";
+    for (std::size_t i = 0; i < text.size() && i < Longest; ++i)
+        quoted += (text[i] >= 0x20 && text[i] < 0x7f) ? text[i] : '?';
+    if (text.size() > Longest) quoted += "...";
+    return quoted + "'";
+}
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
+
+enum class NumberFault { None, NoNumber, NotFinite };
+
+// Locale-independent, the whole field or nothing. A leading plus sign is allowed; a value
+// too small for a double reads as 0, one too large is not finite.
+NumberFault ParseNumber(std::string_view field, double& value) {
+    const char* begin = field.data();
+    const char* const end = begin + field.size();
+    if (begin != end && *begin == '+') ++begin;
+    if (begin == end || *begin == '+' || (*begin == '-' && field.front() == '+'))
+        return NumberFault::NoNumber;
+    const auto [stop, status] = std::from_chars(begin, end, value);
+    if (stop != end || status == std::errc::invalid_argument) return NumberFault::NoNumber;
+    if (status == std::errc::result_out_of_range) {
+        const std::size_t exponent = field.find_first_of("eE");
+        const bool tiny = exponent != std::string_view::npos && exponent + 1 < field.size() &&
+                          field[exponent + 1] == '-';
+        if (!tiny) return NumberFault::NotFinite;
+        value = 0.0;
+    }
+    return std::isfinite(value) ? NumberFault::None : NumberFault::NotFinite;
+}
+
+// ---- The layout: which column holds what.
+
+struct Layout {
+    MeasurementFormat format;
+    int headerLine;                 // the VARS line or the header row
+    std::vector<std::string> names; // every column, in file order
+    std::vector<Role> roles;        // by column
+    int angleColumn[AngleCount];
+    int valueColumn;
+};
+
+Role AngleRole(std::string_view name) {
+    for (int a = 0; a < AngleCount; ++a)
+        if (EqualsIgnoringCase(name, AngleNames[a])) return static_cast<Role>(a + 1);
+    return Role::Ignored;
+}
+
+// The first word of a line: up to a blank or one of `,:=`.
+std::string_view FirstWord(std::string_view line) {
+    std::size_t end = 0;
+    while (end < line.size() && !IsSpace(line[end]) && line[end] != ',' && line[end] != ':' &&
+           line[end] != '=')
+        ++end;
+    return line.substr(0, end);
+}
+
+bool IsVarsLine(std::string_view line) { return EqualsIgnoringCase(FirstWord(line), "VARS"); }
+
+// What follows a keyword: the separators `:`, `=`, `,` and blanks skipped.
+std::string_view KeywordValue(std::string_view line) {
+    line.remove_prefix(FirstWord(line).size());
+    while (!line.empty() && (IsSpace(line.front()) || line.front() == ':' || line.front() == '=' ||
+                             line.front() == ','))
+        line.remove_prefix(1);
+    return line;
+}
+
+// `NAME value`, or a NAME alone: a word of letters, digits and underscores, starting with
+// a letter.
+bool IsKeywordLine(std::string_view line) {
+    const std::string_view word = FirstWord(line);
+    if (word.empty() || !std::isalpha(static_cast<unsigned char>(word.front()))) return false;
+    for (char c : word)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    return word.size() == line.size() || line[word.size()] != ',';
+}
+
+bool LooksLikeDataRow(std::string_view line) {
+    const char c = line.front();
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
+}
+
+// A VARS line or keyword header means the ASTM layout; a first line naming an angle column
+// is a CSV header row.
+MeasurementFormat DetectFormat(std::string_view firstLine) {
+    if (IsVarsLine(firstLine)) return MeasurementFormat::Astm;
+    bool namesAngle = false;
+    ForEachField(firstLine, true, [&](std::size_t, std::string_view field) {
+        namesAngle = AngleRole(ColumnName(field)) != Role::Ignored;
+        return !namesAngle;
+    });
+    if (namesAngle) return MeasurementFormat::Csv;
+    return IsKeywordLine(firstLine) ? MeasurementFormat::Astm : MeasurementFormat::Csv;
+}
+
+std::string Where(const std::string& file, int line, std::string_view column = {}) {
+    std::string where = file;
+    if (line > 0) where += ":" + std::to_string(line);
+    where += ": ";
+    if (!column.empty()) where += "column " + std::string(column) + ": ";
+    return where;
+}
+
+std::string ListOf(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+    return list;
+}
+
+// Reads the column names of a VARS line (after the keyword) or of a header row and finds
+// the four angles and the value column asked for.
+bool ReadLayout(std::string_view header, bool commas, const MeasurementReadOptions& options,
+                const std::string& file, Layout& layout, Measurement& measurement,
+                std::string& error) {
+    const std::string where = Where(file, layout.headerLine);
+    const char* headerKind = layout.format == MeasurementFormat::Astm ? "the VARS line" : "the header row";
+    bool unnamed = false;
+    ForEachField(header, commas, [&](std::size_t, std::string_view field) {
+        const std::string_view name = ColumnName(field);
+        unnamed = name.empty();
+        layout.names.emplace_back(name);
+        return !unnamed;
+    });
+    if (unnamed) {
+        error = where + "column " + std::to_string(layout.names.size()) + " of " + headerKind +
+                " has no name";
+        return false;
+    }
+    std::fill(std::begin(layout.angleColumn), std::end(layout.angleColumn), -1);
+    layout.roles.assign(layout.names.size(), Role::Value);
+    for (std::size_t c = 0; c < layout.names.size(); ++c) {
+        const Role role = AngleRole(layout.names[c]);
+        if (role == Role::Ignored) continue;
+        layout.roles[c] = role;
+        layout.angleColumn[static_cast<int>(role) - 1] = static_cast<int>(c);
+    }
+    const bool namesNoAngle = std::all_of(std::begin(layout.angleColumn), std::end(layout.angleColumn),
+                                          [](int c) { return c < 0; });
+    if (layout.format == MeasurementFormat::Csv && namesNoAngle) {
+        error = where + "no header row naming theta_i, phi_i, theta_s and phi_s (this line reads " +
+                Quoted(header) + ")";
+        return false;
+    }
+    for (std::size_t c = 0; c < layout.names.size(); ++c) {
+        for (std::size_t earlier = 0; earlier < c; ++earlier)
+            if (EqualsIgnoringCase(layout.names[earlier], layout.names[c])) {
+                error = where + "column " + layout.names[c] + ": named twice in " + headerKind;
+                return false;
+            }
+        if (layout.roles[c] == Role::Value) measurement.valueColumns.push_back(layout.names[c]);
+    }
+    for (int a = 0; a < AngleCount; ++a)
+        if (layout.angleColumn[a] < 0) {
+            error = where + "column " + AngleNames[a] + ": missing from " + headerKind +
+                    " (it names " + ListOf(layout.names) + ")";
+            return false;
+        }
+    if (measurement.valueColumns.empty()) {
+        error = where + "no value column beside theta_i, phi_i, theta_s and phi_s in " + headerKind;
+        return false;
+    }
+
+    // The value column asked for, or the first; the others are not read.
+    std::string wanted = options.column.empty() ? measurement.valueColumns.front() : options.column;
+    layout.valueColumn = -1;
+    for (std::size_t c = 0; c < layout.names.size(); ++c)
+        if (layout.roles[c] == Role::Value && EqualsIgnoringCase(layout.names[c], wanted))
+            layout.valueColumn = static_cast<int>(c);
+    if (layout.valueColumn < 0) {
+        error = where + "column " + wanted + ": no such value column (the file has " +
+                ListOf(measurement.valueColumns) + ")";
+        return false;
+    }
+    for (std::size_t c = 0; c < layout.names.size(); ++c)
+        if (static_cast<int>(c) != layout.valueColumn && layout.roles[c] == Role::Value)
+            layout.roles[c] = Role::Ignored;
+    measurement.column = layout.names[layout.valueColumn];
+    return true;
+}
+
+// ---- The samples as read, one array per quantity.
+
+struct Readings {
+    std::vector<double> thetaI, phiI, thetaS, phiS, bsdf;
+    std::vector<int> line;
+};
+
+// Degrees in [0, 360), with what lies within SameAngleDegrees below 360 taken as 0.
+double NormalisedAzimuth(double degrees) {
+    double azimuth = std::fmod(degrees, 360.0);
+    if (azimuth < 0.0) azimuth += 360.0;
+    if (azimuth >= 360.0 - SameAngleDegrees) azimuth = 0.0;
+    return azimuth + 0.0;  // no negative zero
+}
+
+// Checks one angle against its range and brings it to degrees; `error` gets the fault.
+bool ToDegrees(double read, std::string_view text, Role role, bool radians, double& degrees,
+               std::string& fault) {
+    degrees = radians ? read * DegreesPerRadian : read;
+    const bool polar = role == Role::ThetaI || role == Role::ThetaS;
+    const double low = polar ? 0.0 : -360.0, high = polar ? 90.0 : 360.0;
+    if (degrees < low - RoundingSlackDegrees || degrees > high + RoundingSlackDegrees) {
+        fault = radians ? Quoted(text) + " rad is " + Number(degrees) + " deg, outside [" +
+                              Number(low) + ", " + Number(high) +
+                              "] deg (angles in the ASTM layout are radians)"
+                        : Quoted(text) + " deg is outside [" + Number(low) + ", " + Number(high) + "]";
+        return false;
+    }
+    degrees = std::clamp(degrees, low, high);
+    if (!polar) degrees = NormalisedAzimuth(degrees);
+    return true;
+}
+
+// Reads every data row after the header.
+bool ReadRows(TextCursor& cursor, const Layout& layout, const std::string& file,
+              Readings& readings, Measurement& measurement, std::string& error) {
+    const bool radians = layout.format == MeasurementFormat::Astm;
+    const std::size_t columnCount = layout.names.size();
+    std::string_view line;
+    while (NextContentLine(cursor, line)) {
+        const bool commas = layout.format == MeasurementFormat::Csv ||
+                            line.find(',') != std::string_view::npos;
+        double angle[AngleCount] = {};
+        double bsdf = 0.0;
+        std::string fault;
+        int faultColumn = -1;
+        const std::size_t fieldCount = ForEachField(line, commas, [&](std::size_t c, std::string_view field) {
+            if (c >= columnCount || layout.roles[c] == Role::Ignored) return true;
+            double value = 0.0;
+            const NumberFault numberFault = ParseNumber(field, value);
+            if (numberFault != NumberFault::None) {
+                fault = field.empty() ? "no value"
+                        : Quoted(field) + (numberFault == NumberFault::NoNumber ? " is no number"
+                                                                                : " is not a finite number");
+                faultColumn = static_cast<int>(c);
+                return false;
+            }
+            if (layout.roles[c] == Role::Value) {
+                bsdf = value;
+                return true;
+            }
+            const int a = static_cast<int>(layout.roles[c]) - 1;
+            if (!ToDegrees(value, field, layout.roles[c], radians, angle[a], fault)) {
+                faultColumn = static_cast<int>(c);
+                return false;
+            }
+            return true;
+        });
+        if (faultColumn >= 0) {
+            error = Where(file, cursor.lineNumber, layout.names[faultColumn]) + fault;
+            return false;
+        }
+        if (fieldCount != columnCount) {
+            error = Where(file, cursor.lineNumber) + std::to_string(fieldCount) + " field" +
+                    (fieldCount == 1 ? "" : "s") + ", but " +
+                    (layout.format == MeasurementFormat::Astm ? "the VARS line" : "the header row") +
+                    " (line " + std::to_string(layout.headerLine) + ") names " +
+                    std::to_string(columnCount) + " columns";
+            return false;
+        }
+        if (bsdf < 0.0) ++measurement.clampedNegative;
+        readings.thetaI.push_back(angle[0]);
+        readings.phiI.push_back(angle[1]);
+        readings.thetaS.push_back(angle[2]);
+        readings.phiS.push_back(angle[3]);
+        readings.bsdf.push_back(std::max(bsdf, 0.0) + 0.0);
+        readings.line.push_back(cursor.lineNumber);
+    }
+    if (!cursor.rest.empty()) {
+        error = Where(file, cursor.lineNumber) + "more lines than can be counted";
+        return false;
+    }
+    return true;
+}
+
+// ---- Grouping: incidences, and repeated directions within one.
+
+using Members = std::vector<std::uint32_t>;
+
+// Members sorted by `key`: each run that starts at some value and stays within
+// SameAngleDegrees of it takes that value.
+void SnapRuns(std::uint32_t* first, std::uint32_t* last, std::vector<double>& key) {
+    const std::uint32_t* start = first;
+    for (std::uint32_t* member = first; member != last; ++member) {
+        if (key[*member] - key[*start] > SameAngleDegrees) start = member;
+        key[*member] = key[*start];
+    }
+}
+
+// Sorts the members by (outer, inner, file order) after making the values of `outer`, and
+// of `inner` under one outer value, that agree to SameAngleDegrees equal. Afterwards the
+// runs of equal (outer, inner) are the groups, each in file order.
+void SortIntoGroups(std::uint32_t* first, std::uint32_t* last, std::vector<double>& outer,
+                    std::vector<double>& inner) {
+    std::sort(first, last, [&](std::uint32_t a, std::uint32_t b) { return outer[a] < outer[b]; });
+    SnapRuns(first, last, outer);
+    std::sort(first, last, [&](std::uint32_t a, std::uint32_t b) {
+        return std::tie(outer[a], inner[a]) < std::tie(outer[b], inner[b]);
+    });
+    for (std::uint32_t* run = first; run != last;) {
+        std::uint32_t* runEnd = run;
+        while (runEnd != last && outer[*runEnd] == outer[*run]) ++runEnd;
+        SnapRuns(run, runEnd, inner);
+        run = runEnd;
+    }
+    for (std::uint32_t* run = first; run != last;) {
+        std::uint32_t* runEnd = run;
+        while (runEnd != last && outer[*runEnd] == outer[*run] && inner[*runEnd] == inner[*run]) ++runEnd;
+        std::sort(run, runEnd);
+        run = runEnd;
+    }
+}
+
+// The samples of one incidence, with repeated directions averaged into the first of them.
+// At the normal (theta_s = 0) every azimuth is the same direction.
+void MergeRepeatedDirections(const Readings& readings, std::vector<double>& polarKey,
+                             std::vector<double>& azimuthKey, Members& members,
+                             MeasuredIncidence& out, std::size_t& duplicates) {
+    for (std::uint32_t member : members) {
+        polarKey[member] = readings.thetaS[member];
+        azimuthKey[member] = readings.thetaS[member] <= SameAngleDegrees ? 0.0 : readings.phiS[member];
+    }
+    SortIntoGroups(members.data(), members.data() + members.size(), polarKey, azimuthKey);
+    std::vector<std::pair<std::uint32_t, double>> kept;  // first reading of a direction, mean
+    for (auto run = members.begin(); run != members.end();) {
+        auto runEnd = run;
+        double sum = 0.0;
+        while (runEnd != members.end() && polarKey[*runEnd] == polarKey[*run] &&
+               azimuthKey[*runEnd] == azimuthKey[*run])
+            sum += readings.bsdf[*runEnd++];
+        const auto count = static_cast<std::size_t>(runEnd - run);
+        kept.emplace_back(*run, sum / static_cast<double>(count));
+        duplicates += count - 1;
+        run = runEnd;
+    }
+    std::sort(kept.begin(), kept.end());
+    out.samples.reserve(kept.size());
+    for (const auto& [member, bsdf] : kept)
+        out.samples.push_back({readings.thetaS[member], readings.phiS[member], bsdf});
+}
+
+}  // namespace
+
+bool ParseMeasurement(std::string_view text, const std::string& name,
+                      const MeasurementReadOptions& options, Measurement& measurement,
+                      std::string& error) {
+    measurement = Measurement{};
+    measurement.file = name;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a UTF-8 byte order mark
+
+    TextCursor cursor{text};
+    std::string_view line;
+    if (!NextContentLine(cursor, line)) {
+        error = Where(name, 0) + "the file is empty: no line but blank lines and # comments";
+        return false;
+    }
+    Layout layout{};
+    layout.format = options.format == MeasurementFormat::Detect ? DetectFormat(line) : options.format;
+
+    // The ASTM header: keyword lines up to the VARS line; NUM_POINTS is checked, the rest ignored.
+    long long declaredPoints = -1;
+    int declaredLine = 0;
+    if (layout.format == MeasurementFormat::Astm) {
+        for (;;) {
+            if (IsVarsLine(line)) break;
+            if (LooksLikeDataRow(line)) {
+                error = Where(name, cursor.lineNumber) +
+                        "a data row before the VARS line that names the columns";
+                return false;
+            }
+            if (EqualsIgnoringCase(FirstWord(line), "NUM_POINTS")) {
+                const std::string_view value = Trim(KeywordValue(line));
+                const auto [stop, status] =
+                    std::from_chars(value.data(), value.data() + value.size(), declaredPoints);
+                if (value.empty() || stop != value.data() + value.size() ||
+                    status != std::errc() || declaredPoints < 0) {
+                    error = Where(name, cursor.lineNumber) + "NUM_POINTS " + Quoted(value) +
+                            " is no count of samples";
+                    return false;
+                }
+                declaredLine = cursor.lineNumber;
+            }
+            if (!NextContentLine(cursor, line)) {
+                error = Where(name, cursor.lineNumber) +
+                        "the file ends without a VARS line that names the columns";
+                return false;
+            }
+        }
+        line = KeywordValue(line);
+    }
+    layout.headerLine = cursor.lineNumber;
+    const bool headerCommas = layout.format == MeasurementFormat::Csv ||
+                              line.find(',') != std::string_view::npos;
+    if (!ReadLayout(line, headerCommas, options, name, layout, measurement, error)) return false;
+
+    Readings readings;
+    if (!ReadRows(cursor, layout, name, readings, measurement, error)) return false;
+    const std::size_t count = readings.line.size();
+    measurement.sampleCount = count;
+    if (count == 0) {
+        error = Where(name, layout.headerLine) + "no samples after " +
+                (layout.format == MeasurementFormat::Astm ? "the VARS line" : "the header row");
+        return false;
+    }
+    if (declaredPoints >= 0 && static_cast<unsigned long long>(declaredPoints) != count) {
+        error = Where(name, declaredLine) + "NUM_POINTS says " + std::to_string(declaredPoints) +
+                " samples, the file holds " + std::to_string(count);
+        return false;
+    }
+
+    // Incidences in ascending polar, then azimuth order; each one's readings in file order.
+    Members order(count);
+    std::iota(order.begin(), order.end(), 0u);
+    SortIntoGroups(order.data(), order.data() + count, readings.thetaI, readings.phiI);
+
+    std::vector<double> polarKey(count), azimuthKey(count);
+    Members incidence;
+    for (std::size_t run = 0; run < count;) {
+        std::size_t runEnd = run;
+        const std::uint32_t first = order[run];
+        while (runEnd < count && readings.thetaI[order[runEnd]] == readings.thetaI[first] &&
+               readings.phiI[order[runEnd]] == readings.phiI[first])
+            ++runEnd;
+        incidence.assign(order.begin() + static_cast<std::ptrdiff_t>(run),
+                         order.begin() + static_cast<std::ptrdiff_t>(runEnd));
+        MeasuredIncidence& out = measurement.incidences.emplace_back();
+        out.polarDegrees = readings.thetaI[first];
+        out.azimuthDegrees = readings.phiI[first];
+        out.firstLine = readings.line[first];
+        MergeRepeatedDirections(readings, polarKey, azimuthKey, incidence, out,
+                                measurement.duplicates);
+        run = runEnd;
+    }
+    return true;
+}
+
+bool ReadMeasurement(const std::string& path, const MeasurementReadOptions& options,
+                     Measurement& measurement, std::string& error) {
+    measurement = Measurement{};
+    measurement.file = path;
+    // Only a regular file: opening a named pipe would wait for a writer that may never come.
+    namespace fs = std::filesystem;
+    std::error_code fileError;
+    const fs::file_type type = fs::status(path, fileError).type();
+    if (type == fs::file_type::directory) {
+        error = path + ": cannot read: it is a folder, not a file";
+        return false;
+    }
+    if (type != fs::file_type::regular && type != fs::file_type::not_found &&
+        type != fs::file_type::none) {
+        error = path + ": cannot read: not a regular file";
+        return false;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        error = path + ": cannot open: " + std::strerror(errno);
+        return false;
+    }
+    // The whole file at once: the parser works on views into this one buffer. A file of
+    // unknown size (a pipe) is read on in blocks.
+    std::string text;
+    const std::uintmax_t size = fs::file_size(path, fileError);
+    if (!fileError && size > 0 && size < text.max_size()) {
+        text.resize(static_cast<std::size_t>(size));
+        text.resize(std::fread(text.data(), 1, text.size(), file));
+    }
+    char block[1 << 16];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) text.append(block, got);
+    const bool failed = std::ferror(file) != 0;
+    const int cause = errno;
+    std::fclose(file);
+    if (failed) {
+        error = path + ": cannot read: " + std::strerror(cause);
+        return false;
+    }
+    return ParseMeasurement(text, path, options, measurement, error);
+}
+
+}  // namespace tabscatter::tools
