@@ -21,6 +21,7 @@ struct LobeOptions {
     // Samples only in the plane of incidence: take the lobe as symmetric about the
     // straight-through direction in direction-cosine space.
     bool symmetric = false;
+    int threads = 1;  // the incidences are resampled side by side
 };
 
 // Null on failure, with `error` naming the file, the line of the incidence's first sample

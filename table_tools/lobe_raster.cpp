@@ -1,0 +1,151 @@
+#include "lobe_raster.h"
+
+#include <libqhull_r/qhull_ra.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace tabscatter::tools {
+
+namespace {
+
+constexpr int FinestNodesAcross = 2048;
+constexpr int CoarsestNodesAcross = 128;
+
+}  // namespace
+
+LobeRaster RasterOver(const std::vector<OffsetSample>& points, double spacing, long maxNodes) {
+    double uMin = points[0].u, uMax = uMin, vMin = points[0].v, vMax = vMin;
+    for (const OffsetSample& p : points) {
+        uMin = std::min(uMin, p.u), uMax = std::max(uMax, p.u);
+        vMin = std::min(vMin, p.v), vMax = std::max(vMax, p.v);
+    }
+    const double extent = std::max({uMax - uMin, vMax - vMin, 1e-6});
+    double step = std::clamp(0.5 * spacing, extent / FinestNodesAcross, extent / CoarsestNodesAcross);
+    if (!(step > 0.0)) step = extent / CoarsestNodesAcross;
+    LobeRaster raster;
+    for (;;) {
+        // One node beyond the box on every side, so that the edge of the measured area lies
+        // inside the raster.
+        raster.step = step;
+        raster.u0 = uMin - step;
+        raster.v0 = vMin - step;
+        raster.nu = static_cast<int>(std::ceil((uMax - uMin) / step)) + 3;
+        raster.nv = static_cast<int>(std::ceil((vMax - vMin) / step)) + 3;
+        if (static_cast<long>(raster.nu) * raster.nv <= maxNodes) break;
+        step *= 1.25;
+    }
+    raster.values.assign(static_cast<std::size_t>(raster.nu) * raster.nv, 0.0f);
+    return raster;
+}
+
+double RasterValue(const LobeRaster& raster, double u, double v) {
+    const double x = (u - raster.u0) / raster.step, y = (v - raster.v0) / raster.step;
+    if (!(x >= 0.0 && y >= 0.0 && x <= raster.nu - 1 && y <= raster.nv - 1)) return 0.0;
+    const int i = std::min(static_cast<int>(x), raster.nu - 2);
+    const int j = std::min(static_cast<int>(y), raster.nv - 2);
+    const double fx = x - i, fy = y - j;
+    const float* row = &raster.values[static_cast<std::size_t>(j) * raster.nu + i];
+    const float* next = row + raster.nu;
+    return (1 - fy) * ((1 - fx) * row[0] + fx * row[1]) + fy * ((1 - fx) * next[0] + fx * next[1]);
+}
+
+void FillRaster(LobeRaster& raster, const std::function<double(double u, double v)>& value) {
+    for (int j = 0; j < raster.nv; ++j)
+        for (int i = 0; i < raster.nu; ++i)
+            raster.values[static_cast<std::size_t>(j) * raster.nu + i] =
+                static_cast<float>(value(raster.u(i), raster.v(j)));
+}
+
+bool DelaunayTriangles(const std::vector<OffsetSample>& points,
+                       std::vector<std::array<int, 3>>& triangles, std::string& error) {
+    triangles.clear();
+    if (points.size() < 3) {
+        error = "fewer than 3 directions";
+        return false;
+    }
+    std::vector<coordT> coordinates;
+    coordinates.reserve(2 * points.size());
+    for (const OffsetSample& p : points) coordinates.insert(coordinates.end(), {p.u, p.v});
+
+    // Qhull reports what it finds wrong on a stream; it goes to a scratch file, not the
+    // user's terminal, and the caller says what it means.
+    FILE* messages = std::tmpfile();
+    qhT state;
+    qhT* qh = &state;
+    QHULL_LIB_CHECK
+    qh_zero(qh, messages);
+    // Delaunay, triangulated output, scaled paraboloid, and a point at infinity so that the
+    // many co-circular points of a measured grid do not stall it.
+    char command[] = "qhull d Qt Qbb Qz";
+    const int exitCode = qh_new_qhull(qh, 2, static_cast<int>(points.size()), coordinates.data(),
+                                      False, command, messages, messages);
+    if (exitCode == 0) {
+        facetT* facet;
+        FORALLfacets {
+            if (facet->upperdelaunay) continue;
+            std::array<int, 3> corners{};
+            int count = 0;
+            vertexT *vertex, **vertexp;
+            FOREACHvertex_(facet->vertices) {
+                if (count < 3) corners[count] = qh_pointid(qh, vertex->point);
+                ++count;
+            }
+            const int n = static_cast<int>(points.size());
+            if (count == 3 && corners[0] >= 0 && corners[0] < n && corners[1] >= 0 &&
+                corners[1] < n && corners[2] >= 0 && corners[2] < n)
+                triangles.push_back(corners);
+        }
+    }
+    qh_freeqhull(qh, !qh_ALL);
+    int curlong = 0, totlong = 0;
+    qh_memfreeshort(qh, &curlong, &totlong);
+    if (messages) std::fclose(messages);
+    if (triangles.empty()) {
+        error = "the directions lie on one line in direction-cosine space";
+        return false;
+    }
+    return true;
+}
+
+void RasterizeTriangles(LobeRaster& raster, const std::vector<OffsetSample>& points,
+                        const std::vector<std::array<int, 3>>& triangles) {
+    for (const std::array<int, 3>& t : triangles) {
+        const OffsetSample &a = points[t[0]], &b = points[t[1]], &c = points[t[2]];
+        const double det = (b.u - a.u) * (c.v - a.v) - (c.u - a.u) * (b.v - a.v);
+        if (!(std::fabs(det) > 0.0)) continue;
+        // A node on an edge belongs to both triangles; either gives it the same value.
+        const double slack = 1e-9;
+        const auto first = [&](double lo, double origin) {
+            return std::max(0, static_cast<int>(std::ceil((lo - origin) / raster.step - slack)));
+        };
+        const auto last = [&](double hi, double origin, int count) {
+            return std::min(count - 1, static_cast<int>(std::floor((hi - origin) / raster.step + slack)));
+        };
+        const int i0 = first(std::min({a.u, b.u, c.u}), raster.u0);
+        const int i1 = last(std::max({a.u, b.u, c.u}), raster.u0, raster.nu);
+        const int j0 = first(std::min({a.v, b.v, c.v}), raster.v0);
+        const int j1 = last(std::max({a.v, b.v, c.v}), raster.v0, raster.nv);
+        for (int j = j0; j <= j1; ++j) {
+            const double v = raster.v(j);
+            for (int i = i0; i <= i1; ++i) {
+                const double u = raster.u(i);
+                const double wb = ((u - a.u) * (c.v - a.v) - (c.u - a.u) * (v - a.v)) / det;
+                const double wc = ((b.u - a.u) * (v - a.v) - (u - a.u) * (b.v - a.v)) / det;
+                const double wa = 1.0 - wb - wc;
+                if (wa < -slack || wb < -slack || wc < -slack) continue;
+                raster.values[static_cast<std::size_t>(j) * raster.nu + i] =
+                    static_cast<float>(wa * a.bsdf + wb * b.bsdf + wc * c.bsdf);
+            }
+        }
+    }
+}
+
+double RasterPower(const LobeRaster& raster) {
+    double sum = 0.0;
+    for (float value : raster.values) sum += value;
+    return sum * raster.step * raster.step;
+}
+
+}  // namespace tabscatter::tools
