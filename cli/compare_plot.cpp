@@ -58,7 +58,11 @@ void DrawLobe(cairo_t* cr, const PlotArea& area, const std::vector<double>& valu
               double peak, const std::string& title, const tools::Direction& incident,
               double reachDegrees) {
     DrawText(cr, title, area.left + area.width / 2, area.top - 18, 18, 0.5, 1.0, 0.0, true);
-    DrawLogDensity(cr, area.left, area.top, area.width, area.height, values, bins, bins, peak,
+    // Both lobes leave white what lies below the scale, the measured one included.
+    std::vector<double> shown = values;
+    for (double& value : shown)
+        if (value < peak * std::pow(10.0, -Decades)) value = 0.0;
+    DrawLogDensity(cr, area.left, area.top, area.width, area.height, shown, bins, bins, peak,
                    Decades);
     DrawProfilePaths(cr, area, incident, reachDegrees);
     DrawAxes(cr, area, "l  (direction cosine along x)", "m  (direction cosine along y)");
