@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <numeric>
+#include <memory>
 #include <system_error>
 #include <tuple>
 #include <utility>
@@ -285,16 +285,24 @@ bool ReadLayout(std::string_view header, bool commas, const MeasurementReadOptio
     return true;
 }
 
-// ---- The samples as read, one array per quantity.
+// ---- The samples as read: the scattered side of each, and the incidences as runs of
+// consecutive rows that share one, so that a million rows at a few incidences take no
+// more memory than the record they end in.
+
+struct IncidenceRun {
+    double thetaI, phiI;  // degrees, azimuth in [0, 360)
+    int line;             // of its first row
+    std::uint32_t first;  // its first reading
+};
 
 struct Readings {
-    std::vector<double> thetaI, phiI, thetaS, phiS, bsdf;
-    std::vector<int> line;
+    std::vector<ScatterSample> samples;  // degrees, azimuths in [0, 360), negatives as 0
+    std::vector<IncidenceRun> runs;
 };
 
 // Degrees in [0, 360), with what lies within SameAngleDegrees below 360 taken as 0.
 double NormalisedAzimuth(double degrees) {
-    double azimuth = std::fmod(degrees, 360.0);
+    double azimuth = degrees >= 0.0 && degrees < 360.0 ? degrees : std::fmod(degrees, 360.0);
     if (azimuth < 0.0) azimuth += 360.0;
     if (azimuth >= 360.0 - SameAngleDegrees) azimuth = 0.0;
     return azimuth + 0.0;  // no negative zero
@@ -366,12 +374,11 @@ bool ReadRows(TextCursor& cursor, const Layout& layout, const std::string& file,
             return false;
         }
         if (bsdf < 0.0) ++measurement.clampedNegative;
-        readings.thetaI.push_back(angle[0]);
-        readings.phiI.push_back(angle[1]);
-        readings.thetaS.push_back(angle[2]);
-        readings.phiS.push_back(angle[3]);
-        readings.bsdf.push_back(std::max(bsdf, 0.0) + 0.0);
-        readings.line.push_back(cursor.lineNumber);
+        if (readings.runs.empty() || readings.runs.back().thetaI != angle[0] ||
+            readings.runs.back().phiI != angle[1])
+            readings.runs.push_back({angle[0], angle[1], cursor.lineNumber,
+                                     static_cast<std::uint32_t>(readings.samples.size())});
+        readings.samples.push_back({angle[2], angle[3], std::max(bsdf, 0.0) + 0.0});
     }
     if (!cursor.rest.empty()) {
         error = Where(file, cursor.lineNumber) + "more lines than can be counted";
@@ -382,68 +389,108 @@ bool ReadRows(TextCursor& cursor, const Layout& layout, const std::string& file,
 
 // ---- Grouping: incidences, and repeated directions within one.
 
-using Members = std::vector<std::uint32_t>;
+// A pair of angles to group readings by, and the reading it belongs to.
+struct Keyed {
+    double outer, inner;
+    std::uint32_t reading;
+};
 
-// Members sorted by `key`: each run that starts at some value and stays within
+template <typename Less>
+void SortUnlessSorted(Keyed* first, Keyed* last, Less less) {
+    if (!std::is_sorted(first, last, less)) std::sort(first, last, less);
+}
+
+// Keys sorted by `key`: each run that starts at some value and stays within
 // SameAngleDegrees of it takes that value.
-void SnapRuns(std::uint32_t* first, std::uint32_t* last, std::vector<double>& key) {
-    const std::uint32_t* start = first;
-    for (std::uint32_t* member = first; member != last; ++member) {
-        if (key[*member] - key[*start] > SameAngleDegrees) start = member;
-        key[*member] = key[*start];
+void SnapRuns(Keyed* first, Keyed* last, double Keyed::*key) {
+    double start = first != last ? first->*key : 0.0;
+    for (Keyed* k = first; k != last; ++k) {
+        if (k->*key - start > SameAngleDegrees) start = k->*key;
+        k->*key = start;
     }
 }
 
-// Sorts the members by (outer, inner, file order) after making the values of `outer`, and
-// of `inner` under one outer value, that agree to SameAngleDegrees equal. Afterwards the
-// runs of equal (outer, inner) are the groups, each in file order.
-void SortIntoGroups(std::uint32_t* first, std::uint32_t* last, std::vector<double>& outer,
-                    std::vector<double>& inner) {
-    std::sort(first, last, [&](std::uint32_t a, std::uint32_t b) { return outer[a] < outer[b]; });
-    SnapRuns(first, last, outer);
-    std::sort(first, last, [&](std::uint32_t a, std::uint32_t b) {
-        return std::tie(outer[a], inner[a]) < std::tie(outer[b], inner[b]);
+// Sorts by (outer, inner, file order) after making the outer angles, and the inner angles
+// under one outer angle, that agree to SameAngleDegrees equal. Afterwards each run of
+// equal (outer, inner) is one group, in file order. Files mostly come sorted already.
+void SortIntoGroups(std::vector<Keyed>& keys) {
+    Keyed* const first = keys.data();
+    Keyed* const last = first + keys.size();
+    SortUnlessSorted(first, last, [](const Keyed& a, const Keyed& b) { return a.outer < b.outer; });
+    SnapRuns(first, last, &Keyed::outer);
+    SortUnlessSorted(first, last, [](const Keyed& a, const Keyed& b) {
+        return std::tie(a.outer, a.inner) < std::tie(b.outer, b.inner);
     });
-    for (std::uint32_t* run = first; run != last;) {
-        std::uint32_t* runEnd = run;
-        while (runEnd != last && outer[*runEnd] == outer[*run]) ++runEnd;
-        SnapRuns(run, runEnd, inner);
+    const auto sameOuter = [](const Keyed& a, const Keyed& b) { return a.outer == b.outer; };
+    const auto sameGroup = [](const Keyed& a, const Keyed& b) {
+        return a.outer == b.outer && a.inner == b.inner;
+    };
+    for (Keyed* run = first; run != last;) {
+        Keyed* runEnd = std::find_if_not(run, last, [&](const Keyed& k) { return sameOuter(k, *run); });
+        SnapRuns(run, runEnd, &Keyed::inner);
         run = runEnd;
     }
-    for (std::uint32_t* run = first; run != last;) {
-        std::uint32_t* runEnd = run;
-        while (runEnd != last && outer[*runEnd] == outer[*run] && inner[*runEnd] == inner[*run]) ++runEnd;
-        std::sort(run, runEnd);
+    for (Keyed* run = first; run != last;) {
+        Keyed* runEnd = std::find_if_not(run, last, [&](const Keyed& k) { return sameGroup(k, *run); });
+        SortUnlessSorted(run, runEnd, [](const Keyed& a, const Keyed& b) { return a.reading < b.reading; });
         run = runEnd;
     }
 }
 
-// The samples of one incidence, with repeated directions averaged into the first of them.
-// At the normal (theta_s = 0) every azimuth is the same direction.
-void MergeRepeatedDirections(const Readings& readings, std::vector<double>& polarKey,
-                             std::vector<double>& azimuthKey, Members& members,
+// The end of the group that starts at `run`.
+const Keyed* GroupEnd(const Keyed* run, const Keyed* last) {
+    return std::find_if(run, last, [&](const Keyed& k) {
+        return k.outer != run->outer || k.inner != run->inner;
+    });
+}
+
+// The samples of the incidence made of `runs`, with repeated directions averaged into the
+// first of them. At the normal (theta_s = 0) every azimuth is the same direction.
+void MergeRepeatedDirections(const Readings& readings, const Keyed* first, const Keyed* last,
+                             std::vector<Keyed>& directions, std::vector<Keyed>& kept,
                              MeasuredIncidence& out, std::size_t& duplicates) {
-    for (std::uint32_t member : members) {
-        polarKey[member] = readings.thetaS[member];
-        azimuthKey[member] = readings.thetaS[member] <= SameAngleDegrees ? 0.0 : readings.phiS[member];
+    directions.clear();
+    for (const Keyed* run = first; run != last; ++run) {
+        const std::size_t next = run->reading + 1;
+        const std::size_t end = next < readings.runs.size() ? readings.runs[next].first
+                                                            : readings.samples.size();
+        for (std::size_t i = readings.runs[run->reading].first; i < end; ++i) {
+            const ScatterSample& s = readings.samples[i];
+            directions.push_back({s.polarDegrees,
+                                  s.polarDegrees <= SameAngleDegrees ? 0.0 : s.azimuthDegrees,
+                                  static_cast<std::uint32_t>(i)});
+        }
     }
-    SortIntoGroups(members.data(), members.data() + members.size(), polarKey, azimuthKey);
-    std::vector<std::pair<std::uint32_t, double>> kept;  // first reading of a direction, mean
-    for (auto run = members.begin(); run != members.end();) {
-        auto runEnd = run;
+    SortIntoGroups(directions);
+    // The first reading of each direction, holding the mean of the direction's readings.
+    kept.clear();
+    const Keyed* const end = directions.data() + directions.size();
+    for (const Keyed* run = directions.data(); run != end;) {
+        const Keyed* runEnd = GroupEnd(run, end);
         double sum = 0.0;
-        while (runEnd != members.end() && polarKey[*runEnd] == polarKey[*run] &&
-               azimuthKey[*runEnd] == azimuthKey[*run])
-            sum += readings.bsdf[*runEnd++];
+        for (const Keyed* k = run; k != runEnd; ++k) sum += readings.samples[k->reading].bsdf;
         const auto count = static_cast<std::size_t>(runEnd - run);
-        kept.emplace_back(*run, sum / static_cast<double>(count));
+        kept.push_back({sum / static_cast<double>(count), 0.0, run->reading});
         duplicates += count - 1;
         run = runEnd;
     }
-    std::sort(kept.begin(), kept.end());
+    SortUnlessSorted(kept.data(), kept.data() + kept.size(),
+                     [](const Keyed& a, const Keyed& b) { return a.reading < b.reading; });
     out.samples.reserve(kept.size());
-    for (const auto& [member, bsdf] : kept)
-        out.samples.push_back({readings.thetaS[member], readings.phiS[member], bsdf});
+    for (const Keyed& k : kept) {
+        const ScatterSample& s = readings.samples[k.reading];
+        out.samples.push_back({s.polarDegrees, s.azimuthDegrees, k.outer});
+    }
+}
+
+// Lines in the text, at least: enough room for every row.
+std::size_t LineCountBound(std::string_view text) {
+    std::size_t count = 1;
+    for (const char* at = text.data(); const void* found = std::memchr(at, '\n', text.data() + text.size() - at);) {
+        ++count;
+        at = static_cast<const char*>(found) + 1;
+    }
+    return count;
 }
 
 }  // namespace
@@ -501,8 +548,10 @@ bool ParseMeasurement(std::string_view text, const std::string& name,
     if (!ReadLayout(line, headerCommas, options, name, layout, measurement, error)) return false;
 
     Readings readings;
+    // One reading per line at most: one allocation, and no copies as it grows.
+    readings.samples.reserve(LineCountBound(cursor.rest));
     if (!ReadRows(cursor, layout, name, readings, measurement, error)) return false;
-    const std::size_t count = readings.line.size();
+    const std::size_t count = readings.samples.size();
     measurement.sampleCount = count;
     if (count == 0) {
         error = Where(name, layout.headerLine) + "no samples after " +
@@ -515,27 +564,20 @@ bool ParseMeasurement(std::string_view text, const std::string& name,
         return false;
     }
 
-    // Incidences in ascending polar, then azimuth order; each one's readings in file order.
-    Members order(count);
-    std::iota(order.begin(), order.end(), 0u);
-    SortIntoGroups(order.data(), order.data() + count, readings.thetaI, readings.phiI);
-
-    std::vector<double> polarKey(count), azimuthKey(count);
-    Members incidence;
-    for (std::size_t run = 0; run < count;) {
-        std::size_t runEnd = run;
-        const std::uint32_t first = order[run];
-        while (runEnd < count && readings.thetaI[order[runEnd]] == readings.thetaI[first] &&
-               readings.phiI[order[runEnd]] == readings.phiI[first])
-            ++runEnd;
-        incidence.assign(order.begin() + static_cast<std::ptrdiff_t>(run),
-                         order.begin() + static_cast<std::ptrdiff_t>(runEnd));
+    // Incidences in ascending polar, then azimuth order, each made of runs in file order.
+    std::vector<Keyed> incidences(readings.runs.size());
+    for (std::size_t r = 0; r < readings.runs.size(); ++r)
+        incidences[r] = {readings.runs[r].thetaI, readings.runs[r].phiI, static_cast<std::uint32_t>(r)};
+    SortIntoGroups(incidences);
+    std::vector<Keyed> directions, kept;
+    const Keyed* const end = incidences.data() + incidences.size();
+    for (const Keyed* run = incidences.data(); run != end;) {
+        const Keyed* runEnd = GroupEnd(run, end);
         MeasuredIncidence& out = measurement.incidences.emplace_back();
-        out.polarDegrees = readings.thetaI[first];
-        out.azimuthDegrees = readings.phiI[first];
-        out.firstLine = readings.line[first];
-        MergeRepeatedDirections(readings, polarKey, azimuthKey, incidence, out,
-                                measurement.duplicates);
+        out.polarDegrees = run->outer;
+        out.azimuthDegrees = run->inner;
+        out.firstLine = readings.runs[run->reading].line;
+        MergeRepeatedDirections(readings, run, runEnd, directions, kept, out, measurement.duplicates);
         run = runEnd;
     }
     return true;
@@ -563,16 +605,20 @@ bool ReadMeasurement(const std::string& path, const MeasurementReadOptions& opti
         error = path + ": cannot open: " + std::strerror(errno);
         return false;
     }
-    // The whole file at once: the parser works on views into this one buffer. A file of
-    // unknown size (a pipe) is read on in blocks.
-    std::string text;
+    // The whole file at once, into memory nothing has touched yet (no zero fill): the parser
+    // works on views into this one buffer. A file that grows meanwhile is read to its end.
     const std::uintmax_t size = fs::file_size(path, fileError);
-    if (!fileError && size > 0 && size < text.max_size()) {
-        text.resize(static_cast<std::size_t>(size));
-        text.resize(std::fread(text.data(), 1, text.size(), file));
+    std::size_t capacity = !fileError && size < (std::size_t(1) << 40) ? std::size_t(size) + 1 : 1 << 16;
+    std::unique_ptr<char[]> buffer(new char[capacity]);
+    std::size_t used = 0;
+    for (std::size_t got; (got = std::fread(buffer.get() + used, 1, capacity - used, file)) > 0;) {
+        used += got;
+        if (used < capacity) continue;
+        std::unique_ptr<char[]> larger(new char[2 * capacity]);
+        std::memcpy(larger.get(), buffer.get(), used);
+        buffer = std::move(larger);
+        capacity *= 2;
     }
-    char block[1 << 16];
-    for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) text.append(block, got);
     const bool failed = std::ferror(file) != 0;
     const int cause = errno;
     std::fclose(file);
@@ -580,7 +626,7 @@ bool ReadMeasurement(const std::string& path, const MeasurementReadOptions& opti
         error = path + ": cannot read: " + std::strerror(cause);
         return false;
     }
-    return ParseMeasurement(text, path, options, measurement, error);
+    return ParseMeasurement(std::string_view(buffer.get(), used), path, options, measurement, error);
 }
 
 }  // namespace tabscatter::tools
