@@ -52,6 +52,34 @@ tools::Direction Turned(const ProfileFrame& frame, const tools::Direction& axis,
             c * frame.incident.n + s * axis.n};
 }
 
+// The moments of `power` over the cells, about the incident direction's (l, m).
+LobeShape ShapeOf(const MeasurementComparison& comparison, const std::vector<double>& power,
+                  const tools::Direction& incident) {
+    const ProfileFrame frame = FrameAbout(incident);
+    // The plane of incidence meets the (l, m) plane along the azimuth's direction.
+    const double alongNorm = std::hypot(frame.along.l, frame.along.m);
+    const double al = frame.along.l / alongNorm, am = frame.along.m / alongNorm;
+    const int bins = comparison.bins;
+    const double width = 2.0 * comparison.halfSize / bins;
+    double total = 0.0, sumA = 0.0, sumC = 0.0, sumAA = 0.0, sumCC = 0.0;
+    for (int row = 0; row < bins; ++row)
+        for (int column = 0; column < bins; ++column) {
+            const double w = power[static_cast<std::size_t>(row) * bins + column];
+            const double dl = comparison.centreL - comparison.halfSize + (column + 0.5) * width - incident.l;
+            const double dm = comparison.centreM - comparison.halfSize + (row + 0.5) * width - incident.m;
+            const double a = dl * al + dm * am, c = -dl * am + dm * al;
+            total += w;
+            sumA += w * a;
+            sumC += w * c;
+            sumAA += w * a * a;
+            sumCC += w * c * c;
+        }
+    if (!(total > 0.0)) return {};
+    const double meanA = sumA / total, meanC = sumC / total;
+    return {meanA, meanC, std::sqrt(std::max(sumAA / total - meanA * meanA, 0.0)),
+            std::sqrt(std::max(sumCC / total - meanC * meanC, 0.0))};
+}
+
 }  // namespace
 
 double MeasuredReachDegrees(const tools::MeasuredLobes& lobes, const tools::Direction& incident) {
@@ -146,6 +174,8 @@ MeasurementComparison CompareWithMeasurement(const tools::MeasuredLobes& lobes,
             const double lambda = tracedAll * measured / measuredAll;
             noise += std::min(std::sqrt(2.0 * lambda / Pi), 2.0 * lambda);
         }
+    comparison.measuredShape = ShapeOf(comparison, comparison.measured, incident);
+    comparison.tracedShape = ShapeOf(comparison, comparison.traced, incident);
     comparison.agreement = overlap;
     comparison.noiseAgreement = 1.0 - noise / (2.0 * tracedAll);
     return comparison;
@@ -201,9 +231,9 @@ void PrintMeasurementHeading(std::ostream& out, const tools::Measurement& measur
     out << "\nMeasurement " << measurement.file << ", column " << measurement.column << " ("
         << measurement.incidences.size() << " measured incidence"
         << (measurement.incidences.size() == 1 ? "" : "s") << ")\n"
-        << "  the lobe at this incidence is " << tools::LobeOrigin(lobes, tools::IncidenceOf(incident))
-        << "; the plug-in's incidence (theta, phi) is the source at theta_i = theta,\n"
-        << "  phi_i = phi + 180 in the measurement's convention\n";
+        << "  the lobe at this incidence: " << tools::LobeOrigin(lobes, tools::IncidenceOf(incident))
+        << "\n  the incidence (theta, phi) is a source at theta_i = theta, phi_i = phi + 180 in the\n"
+        << "  measurement's angles\n";
 }
 
 void PrintComparison(std::ostream& out, const MeasurementComparison& comparison,
@@ -240,6 +270,29 @@ void PrintComparison(std::ostream& out, const MeasurementComparison& comparison,
                   "  measured one there, %.4g.\n",
                   comparison.coneDegrees, comparison.measuredScatterInCone);
     out << line;
+    const LobeShape& m = comparison.measuredShape;
+    const LobeShape& t = comparison.tracedShape;
+    out << "\nLobe shape over the (l, m) plane, in direction cosines from the straight-through\n"
+           "direction, power-weighted\n"
+           "                                         measured      traced   traced/measured\n";
+    const struct {
+        const char* name;
+        double measured, traced;
+        bool ratio;
+    } rows[] = {{"centre along the plane of incidence", m.centreAlong, t.centreAlong, false},
+                {"centre across it", m.centreAcross, t.centreAcross, false},
+                {"rms width along the plane of incidence", m.widthAlong, t.widthAlong, true},
+                {"rms width across it", m.widthAcross, t.widthAcross, true}};
+    for (const auto& row : rows) {
+        if (row.ratio && row.measured > 0.0)
+            std::snprintf(line, sizeof line, "  %-38s %9.5f   %9.5f   %15.3f\n", row.name,
+                          row.measured, row.traced, row.traced / row.measured);
+        else
+            std::snprintf(line, sizeof line, "  %-38s %+9.5f   %+9.5f\n", row.name, row.measured,
+                          row.traced);
+        out << line;
+    }
+
     std::snprintf(line, sizeof line,
                   "\nAgreement with the measurement: %.1f %% (ray noise alone leaves about %.1f %%)\n",
                   100.0 * comparison.agreement, 100.0 * comparison.noiseAgreement);

@@ -27,6 +27,13 @@ struct ProfilePoint {
     double measured, traced;  // BSDF, per steradian
 };
 
+// The power-weighted centre and rms width of a lobe over the (l, m) plane, in direction
+// cosines from the straight-through direction, along the plane of incidence and across it.
+struct LobeShape {
+    double centreAlong = 0.0, centreAcross = 0.0;
+    double widthAlong = 0.0, widthAcross = 0.0;
+};
+
 struct MeasurementComparison {
     // Over the cells of the trace's direction histogram, row after row, m rising.
     double centreL = 0.0, centreM = 0.0, halfSize = 1.0;
@@ -39,6 +46,7 @@ struct MeasurementComparison {
     double agreement = 0.0;
     double noiseAgreement = 0.0;  // what ray noise alone would leave of 100 %
     int agreementCells = 0;       // per side
+    LobeShape measuredShape, tracedShape;
 };
 
 inline constexpr int AgreementBlock = 5;
