@@ -1,7 +1,6 @@
 #include "measurement.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -40,12 +39,13 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
+// Names compare without regard to ASCII case, whatever the locale.
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
     return true;
 }
 
@@ -97,15 +97,19 @@ std::string_view ColumnName(std::string_view field) {
     return field;
 }
 
-// A piece of the file for a message: short, and only printable characters.
-std::string Quoted(std::string_view text) {
+// A piece of the file for a message: short, and no control characters.
+std::string Printable(std::string_view text) {
     constexpr std::size_t Longest = 40;
-    std::string quoted = "'";
-    for (std::size_t i = 0; i < text.size() && i < Longest; ++i)
-        quoted += (text[i] >= 0x20 && text[i] < 0x7f) ? text[i] : '?';
-    if (text.size() > Longest) quoted += "...";
-    return quoted + "'";
+    std::string printable;
+    for (std::size_t i = 0; i < text.size() && i < Longest; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        printable += c < 0x20 || c == 0x7f ? '?' : text[i];
+    }
+    if (text.size() > Longest) printable += "...";
+    return printable;
 }
+
+std::string Quoted(std::string_view text) { return "'" + Printable(text) + "'"; }
 
 std::string Number(double value) {
     char text[32];
@@ -176,9 +180,10 @@ std::string_view KeywordValue(std::string_view line) {
 // a letter.
 bool IsKeywordLine(std::string_view line) {
     const std::string_view word = FirstWord(line);
-    if (word.empty() || !std::isalpha(static_cast<unsigned char>(word.front()))) return false;
+    const auto letter = [](char c) { return AsciiLower(c) >= 'a' && AsciiLower(c) <= 'z'; };
+    if (word.empty() || !letter(word.front())) return false;
     for (char c : word)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '_') return false;
     return word.size() == line.size() || line[word.size()] != ',';
 }
 
@@ -204,14 +209,33 @@ std::string Where(const std::string& file, int line, std::string_view column = {
     std::string where = file;
     if (line > 0) where += ":" + std::to_string(line);
     where += ": ";
-    if (!column.empty()) where += "column " + std::string(column) + ": ";
+    if (!column.empty()) where += "column " + Printable(column) + ": ";
     return where;
 }
 
 std::string ListOf(const std::vector<std::string>& names) {
+    constexpr std::size_t Longest = 12;
     std::string list;
-    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+    for (std::size_t i = 0; i < names.size() && i < Longest; ++i)
+        list += (i == 0 ? "" : ", ") + Printable(names[i]);
+    if (names.size() > Longest) list += ", ... (" + std::to_string(names.size()) + " in all)";
     return list;
+}
+
+// The column named a second time (ignoring case) that comes first in the file, if any.
+int FirstRepeatedName(const std::vector<std::string>& names) {
+    std::vector<std::pair<std::string, int>> sorted;
+    for (std::size_t c = 0; c < names.size(); ++c) {
+        std::string lower = names[c];
+        for (char& ch : lower) ch = AsciiLower(ch);
+        sorted.emplace_back(std::move(lower), static_cast<int>(c));
+    }
+    std::sort(sorted.begin(), sorted.end());
+    int repeated = -1;
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+        if (sorted[i].first == sorted[i - 1].first && (repeated < 0 || sorted[i].second < repeated))
+            repeated = sorted[i].second;
+    return repeated;
 }
 
 // Reads the column names of a VARS line (after the keyword) or of a header row and finds
@@ -248,14 +272,12 @@ bool ReadLayout(std::string_view header, bool commas, const MeasurementReadOptio
                 Quoted(header) + ")";
         return false;
     }
-    for (std::size_t c = 0; c < layout.names.size(); ++c) {
-        for (std::size_t earlier = 0; earlier < c; ++earlier)
-            if (EqualsIgnoringCase(layout.names[earlier], layout.names[c])) {
-                error = where + "column " + layout.names[c] + ": named twice in " + headerKind;
-                return false;
-            }
-        if (layout.roles[c] == Role::Value) measurement.valueColumns.push_back(layout.names[c]);
+    if (const int repeated = FirstRepeatedName(layout.names); repeated >= 0) {
+        error = where + "column " + Printable(layout.names[repeated]) + ": named twice in " + headerKind;
+        return false;
     }
+    for (std::size_t c = 0; c < layout.names.size(); ++c)
+        if (layout.roles[c] == Role::Value) measurement.valueColumns.push_back(layout.names[c]);
     for (int a = 0; a < AngleCount; ++a)
         if (layout.angleColumn[a] < 0) {
             error = where + "column " + AngleNames[a] + ": missing from " + headerKind +
@@ -274,7 +296,7 @@ bool ReadLayout(std::string_view header, bool commas, const MeasurementReadOptio
         if (layout.roles[c] == Role::Value && EqualsIgnoringCase(layout.names[c], wanted))
             layout.valueColumn = static_cast<int>(c);
     if (layout.valueColumn < 0) {
-        error = where + "column " + wanted + ": no such value column (the file has " +
+        error = where + "column " + Printable(wanted) + ": no such value column (the file has " +
                 ListOf(measurement.valueColumns) + ")";
         return false;
     }

@@ -237,8 +237,8 @@ const BadInput BadInputs[] = {
      "meas:1: NUM_POINTS says 3 samples, the file holds 1"},
     {"NUM_POINTS no count", "NUM_POINTS many\n" + Vars, "",
      "meas:1: NUM_POINTS 'many' is no count of samples"},
-    {"binary junk", Header + std::string("0,0,\x01\x80\0,0,1\n", 15), "",
-     "meas:2: column theta_s: '?\?\?' is no number"},
+    {"control characters, shown as ?", Header + std::string("0,0,\x01\x1b[1m\0,0,1\n", 15), "",
+     "meas:2: column theta_s: '?\?[1m?' is no number"},
 };
 
 TEST(MeasurementReader, BadInputRefusedWithFileLineAndColumn) {

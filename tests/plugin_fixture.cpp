@@ -87,9 +87,12 @@ tools::ScatterTable TaggedTable(int id) {
 }
 
 void WriteTableSetOrFail(const std::string& dataDirectory,
-                         const std::function<tools::ScatterTable(int id)>& tableForId) {
+                         const std::function<tools::ScatterTable(int id)>& tableForId,
+                         tools::UnsoundTables unsound) {
     std::string error;
-    ASSERT_TRUE(tools::WriteTableSet(dataDirectory, tableForId, error)) << error;
+    tools::WriteSetOptions options;
+    options.unsound = unsound;
+    ASSERT_TRUE(tools::WriteTableSet(dataDirectory, tableForId, options, error)) << error;
 }
 
 LocalAngles LocalAnglesOf(const standin::Ray& in, const standin::ScatterResult& out) {

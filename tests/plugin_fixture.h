@@ -55,8 +55,10 @@ tools::ScatterTable TaggedTable(int id);
 double TagDegreesForId(int id);
 int IdForTagDegrees(double degrees);  // 0 when no tag lies within a degree
 
+// Sound tables unless told otherwise: faulty ones are written only on purpose.
 void WriteTableSetOrFail(const std::string& dataDirectory,
-                         const std::function<tools::ScatterTable(int id)>& tableForId);
+                         const std::function<tools::ScatterTable(int id)>& tableForId,
+                         tools::UnsoundTables unsound = tools::UnsoundTables::Refuse);
 
 // The polar angle and azimuth, in degrees, of a scattered direction about the incident
 // direction, in the frame the plug-in samples in, undoing the quadrant mirroring.
