@@ -138,12 +138,15 @@ bool WriteComparePlot(const std::string& path, const TraceSetup& setup,
     const Canvas canvas = MakeCanvas(ComparePlotWidth, ComparePlotHeight);
     cairo_t* cr = canvas.cr;
     const tools::Incidence incidence = tools::IncidenceOf(setup.incident);
+    const bool traced = std::any_of(comparison.traced.begin(), comparison.traced.end(),
+                                    [](double value) { return value > 0.0; });
+    char agreement[64];
+    std::snprintf(agreement, sizeof agreement, "agreement %.1f %%", 100.0 * comparison.agreement);
     char title[640];
     std::snprintf(title, sizeof title,
-                  "tabscatter trace of %s against %s:  incidence %.4g°, azimuth %.4g°,  "
-                  "agreement %.1f %%",
+                  "tabscatter trace of %s against %s:  incidence %.4g°, azimuth %.4g°,  %s",
                   setup.dataDirectory.c_str(), measurementFile.c_str(), incidence.polarDegrees,
-                  incidence.azimuthDegrees, 100.0 * comparison.agreement);
+                  incidence.azimuthDegrees, traced ? agreement : "no ray traced within the cone");
     DrawText(cr, title, ComparePlotWidth / 2.0, 40, 21, 0.5, 0.5, 0.0, true);
 
     const double peak = *std::max_element(comparison.measured.begin(), comparison.measured.end());

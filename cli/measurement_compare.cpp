@@ -31,7 +31,7 @@ double Bsdf(const tools::MeasuredLobes& lobes, const tools::Direction& incident,
 }
 
 // The axes about the incident direction: toward larger polar angle in the plane of
-// incidence, and across it. At normal incidence the given azimuth decides the plane.
+// incidence, and across it. At normal incidence the plane holds the x axis.
 struct ProfileFrame {
     tools::Direction incident, along, across;
 };
@@ -156,6 +156,8 @@ MeasurementComparison CompareWithMeasurement(const tools::MeasuredLobes& lobes,
     // shape of the lobe.
     const int blocks = bins / AgreementBlock;
     comparison.agreementCells = blocks;
+    comparison.measuredShape = ShapeOf(comparison, comparison.measured, incident);
+    comparison.tracedShape = ShapeOf(comparison, comparison.traced, incident);
     if (!(tracedAll > 0.0 && measuredAll > 0.0)) return comparison;
     double overlap = 0.0, noise = 0.0;
     for (int blockRow = 0; blockRow < blocks; ++blockRow)
@@ -174,8 +176,6 @@ MeasurementComparison CompareWithMeasurement(const tools::MeasuredLobes& lobes,
             const double lambda = tracedAll * measured / measuredAll;
             noise += std::min(std::sqrt(2.0 * lambda / Pi), 2.0 * lambda);
         }
-    comparison.measuredShape = ShapeOf(comparison, comparison.measured, incident);
-    comparison.tracedShape = ShapeOf(comparison, comparison.traced, incident);
     comparison.agreement = overlap;
     comparison.noiseAgreement = 1.0 - noise / (2.0 * tracedAll);
     return comparison;
@@ -238,6 +238,12 @@ void PrintMeasurementHeading(std::ostream& out, const tools::Measurement& measur
 
 void PrintComparison(std::ostream& out, const MeasurementComparison& comparison,
                      const tools::Direction& incident, double reachDegrees) {
+    if (std::all_of(comparison.traced.begin(), comparison.traced.end(),
+                    [](double value) { return value == 0.0; })) {
+        out << "\nNo traced ray lies within the tables' cone: nothing to compare with the "
+               "measurement.\n";
+        return;
+    }
     const std::vector<double> offsets = ProfileOffsets(reachDegrees, 16);
     const double across = tools::IncidenceOf(incident).azimuthDegrees + 90.0;
     char line[512];
