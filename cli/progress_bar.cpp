@@ -21,8 +21,9 @@ bool StderrIsTerminal() {
 #endif
 }
 
-ProgressBar::ProgressBar(std::uint64_t total, bool enabled)
-    : total_(total), enabled_(enabled && total > 0), start_(std::chrono::steady_clock::now()) {}
+ProgressBar::ProgressBar(std::uint64_t total, bool enabled, const char* unit)
+    : total_(total), enabled_(enabled && total > 0), start_(std::chrono::steady_clock::now()),
+      unit_(unit) {}
 
 ProgressBar::~ProgressBar() { Finish(); }
 
@@ -33,8 +34,9 @@ void ProgressBar::Show(std::uint64_t done) {
     char bar[BarWidth + 1];
     for (int i = 0; i < BarWidth; ++i) bar[i] = i < filled ? '#' : '.';
     bar[BarWidth] = '\0';
-    std::fprintf(stderr, "\r[%s] %3d %%  %llu of %llu rays", bar, static_cast<int>(100 * fraction),
-                 static_cast<unsigned long long>(done), static_cast<unsigned long long>(total_));
+    std::fprintf(stderr, "\r[%s] %3d %%  %llu of %llu %s", bar, static_cast<int>(100 * fraction),
+                 static_cast<unsigned long long>(done), static_cast<unsigned long long>(total_),
+                 unit_);
     std::fflush(stderr);
     drawn_ = true;
 }

@@ -9,6 +9,7 @@
 
 #include "check_command.h"
 #include "exit_codes.h"
+#include "import_command.h"
 #include "make_tables_command.h"
 #include "program_path.h"
 #include "progress_bar.h"
@@ -170,6 +171,46 @@ void AddTrace(CLI::App& app, TraceArguments& arguments) {
         ->needs(measurement);
 }
 
+struct ImportArguments {
+    std::string directory, file, format, column;
+    double cone = 0.0;
+    bool symmetric = false, force = false;
+    int threads = DefaultThreads();
+};
+
+void AddImport(CLI::App& app, ImportArguments& arguments) {
+    CLI::App* command = app.add_subcommand(
+        "import",
+        "Write the 35 tables below DIR from a measured BSDF in FILE (the ASTM E1392 layout or "
+        "CSV). Nothing is written unless all 35 tables come out sound.");
+    command->add_option("DIR", arguments.directory, "Folder to write the tables below")->required();
+    command->add_option("FILE", arguments.file, "The measurement")->required();
+    command->add_option("--format", arguments.format,
+                        "astm or csv (default: told apart by the content)")
+        ->check(CLI::IsMember({"astm", "csv"}));
+    command->add_option("--column", arguments.column,
+                        "Value column to read where there are several (default: the first)")
+        ->type_name("NAME");
+    command->add_option("--cone", arguments.cone,
+                        "Widest scatter angle about the straight-through direction, degrees, "
+                        "below 56 (default: per table, the angle that holds 99.9 % of the "
+                        "measured power, at most 55)")
+        ->type_name("DEG");
+    command->add_flag("--symmetric", arguments.symmetric,
+                      "Take a lobe measured only in the plane of incidence as symmetric about "
+                      "the straight-through direction");
+    command->add_option("--threads", arguments.threads, "Threads to compute the tables on")
+        ->type_name("K")
+        ->check(CLI::Range(1, 1024))
+        ->capture_default_str();
+    command->add_flag("--force", arguments.force, "Replace a table set already below DIR");
+    command->footer(
+        "Examples:\n"
+        "  tabscatter import my-diffuser diffuser.csv\n"
+        "  tabscatter import my-diffuser lab-export.txt --format astm --column bsdf_633\n"
+        "  tabscatter import my-diffuser in-plane-scan.csv --symmetric --cone 30 --force");
+}
+
 // The values CLI11 cannot judge alone. Returns an empty string when they are fine.
 std::string MakeTablesProblem(const MakeTablesArguments& arguments, MakeTablesOptions& options) {
     tools::ScatterModelKind kind;
@@ -254,15 +295,18 @@ int RunTabscatter(int argc, const char* const* argv, std::ostream& out, std::ost
     app.footer(
         "Example:\n"
         "  tabscatter make-tables sample-tables\n"
+        "  tabscatter import my-diffuser diffuser.csv\n"
         "  tabscatter check sample-tables\n"
         "  tabscatter trace sample-tables --incident 12,30 --plot trace.png");
 
     MakeTablesArguments makeArguments;
     CheckOptions checkOptions;
     TraceArguments traceArguments;
+    ImportArguments importArguments;
     AddMakeTables(app, makeArguments);
     AddCheck(app, checkOptions);
     AddTrace(app, traceArguments);
+    AddImport(app, importArguments);
 
     // CLI11 would call an unknown command a missing one.
     const auto isCommand = [&](const char* name) {
@@ -272,7 +316,7 @@ int RunTabscatter(int argc, const char* const* argv, std::ostream& out, std::ost
     };
     if (argc > 1 && argv[1][0] != '-' && !isCommand(argv[1])) {
         err << "tabscatter: " << argv[1]
-            << " is no command; the commands are make-tables, check and trace\n"
+            << " is no command; the commands are make-tables, import, check and trace\n"
                "Run with --help for more information.\n";
         return ExitUsage;
     }
@@ -289,6 +333,27 @@ int RunTabscatter(int argc, const char* const* argv, std::ostream& out, std::ost
         const std::string problem = MakeTablesProblem(makeArguments, options);
         if (!problem.empty()) return UsageError(*command, problem, err);
         return MakeTables(options, out, err);
+    }
+    if (CLI::App* command = app.get_subcommand("import"); command->parsed()) {
+        const ImportArguments& arguments = importArguments;
+        if (command->get_option("--cone")->count() &&
+            !(arguments.cone > 0.0 && arguments.cone < tools::ConeLimitDegrees))
+            return UsageError(*command, "--cone " + Number(arguments.cone) +
+                                            ": the cone must be an angle above 0 and below 56 degrees",
+                              err);
+        ImportCommandOptions options;
+        options.dataDirectory = WithoutTrailingSeparators(arguments.directory);
+        options.file = arguments.file;
+        options.read.format = arguments.format == "astm"  ? tools::MeasurementFormat::Astm
+                              : arguments.format == "csv" ? tools::MeasurementFormat::Csv
+                                                          : tools::MeasurementFormat::Detect;
+        options.read.column = arguments.column;
+        options.import.coneDegrees = arguments.cone;
+        options.import.lobes.symmetric = arguments.symmetric;
+        options.import.threads = arguments.threads;
+        options.force = arguments.force;
+        options.progress = StderrIsTerminal();
+        return ImportMeasurement(options, out, err);
     }
     if (CLI::App* command = app.get_subcommand("check"); command->parsed()) {
         if (!checkOptions.csvPath.empty() && !IsValidTableId(checkOptions.tableId))
