@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <system_error>
 #include <tuple>
@@ -307,6 +308,42 @@ bool ReadLayout(std::string_view header, bool commas, const MeasurementReadOptio
     return true;
 }
 
+// The count a NUM_POINTS line gives, if any.
+struct NumPoints {
+    long long count = -1;
+    int line = 0;
+};
+
+// The ASTM header from `line` on: keyword lines up to the VARS line, NUM_POINTS read, the
+// others ignored. Leaves `line` at the column names of the VARS line.
+bool ReadAstmHeader(TextCursor& cursor, const std::string& file, std::string_view& line,
+                    NumPoints& declared, std::string& error) {
+    while (!IsVarsLine(line)) {
+        if (LooksLikeDataRow(line)) {
+            error = Where(file, cursor.lineNumber) + "a data row before the VARS line that names the columns";
+            return false;
+        }
+        if (EqualsIgnoringCase(FirstWord(line), "NUM_POINTS")) {
+            const std::string_view value = Trim(KeywordValue(line));
+            const char* const end = value.data() + value.size();
+            const auto [stop, status] = std::from_chars(value.data(), end, declared.count);
+            if (value.empty() || stop != end || status != std::errc() || declared.count < 0) {
+                error = Where(file, cursor.lineNumber) + "NUM_POINTS " + Quoted(value) +
+                        " is no count of samples";
+                return false;
+            }
+            declared.line = cursor.lineNumber;
+        }
+        if (!NextContentLine(cursor, line)) {
+            error = Where(file, cursor.lineNumber) +
+                    "the file ends without a VARS line that names the columns";
+            return false;
+        }
+    }
+    line = KeywordValue(line);
+    return true;
+}
+
 // ---- The samples as read: the scattered side of each, and the incidences as runs of
 // consecutive rows that share one, so that a million rows at a few incidences take no
 // more memory than the record they end in.
@@ -466,8 +503,8 @@ const Keyed* GroupEnd(const Keyed* run, const Keyed* last) {
     });
 }
 
-// The samples of the incidence made of `runs`, with repeated directions averaged into the
-// first of them. At the normal (theta_s = 0) every azimuth is the same direction.
+// The samples of the incidence made of the runs [first, last), with repeated directions
+// averaged into the first of them. At the normal (theta_s = 0) every azimuth is the same direction.
 void MergeRepeatedDirections(const Readings& readings, const Keyed* first, const Keyed* last,
                              std::vector<Keyed>& directions, std::vector<Keyed>& kept,
                              MeasuredIncidence& out, std::size_t& duplicates) {
@@ -533,37 +570,9 @@ bool ParseMeasurement(std::string_view text, const std::string& name,
     Layout layout{};
     layout.format = options.format == MeasurementFormat::Detect ? DetectFormat(line) : options.format;
 
-    // The ASTM header: keyword lines up to the VARS line; NUM_POINTS is checked, the rest ignored.
-    long long declaredPoints = -1;
-    int declaredLine = 0;
-    if (layout.format == MeasurementFormat::Astm) {
-        for (;;) {
-            if (IsVarsLine(line)) break;
-            if (LooksLikeDataRow(line)) {
-                error = Where(name, cursor.lineNumber) +
-                        "a data row before the VARS line that names the columns";
-                return false;
-            }
-            if (EqualsIgnoringCase(FirstWord(line), "NUM_POINTS")) {
-                const std::string_view value = Trim(KeywordValue(line));
-                const auto [stop, status] =
-                    std::from_chars(value.data(), value.data() + value.size(), declaredPoints);
-                if (value.empty() || stop != value.data() + value.size() ||
-                    status != std::errc() || declaredPoints < 0) {
-                    error = Where(name, cursor.lineNumber) + "NUM_POINTS " + Quoted(value) +
-                            " is no count of samples";
-                    return false;
-                }
-                declaredLine = cursor.lineNumber;
-            }
-            if (!NextContentLine(cursor, line)) {
-                error = Where(name, cursor.lineNumber) +
-                        "the file ends without a VARS line that names the columns";
-                return false;
-            }
-        }
-        line = KeywordValue(line);
-    }
+    NumPoints declared;
+    if (layout.format == MeasurementFormat::Astm && !ReadAstmHeader(cursor, name, line, declared, error))
+        return false;
     layout.headerLine = cursor.lineNumber;
     const bool headerCommas = layout.format == MeasurementFormat::Csv ||
                               line.find(',') != std::string_view::npos;
@@ -580,8 +589,8 @@ bool ParseMeasurement(std::string_view text, const std::string& name,
                 (layout.format == MeasurementFormat::Astm ? "the VARS line" : "the header row");
         return false;
     }
-    if (declaredPoints >= 0 && static_cast<unsigned long long>(declaredPoints) != count) {
-        error = Where(name, declaredLine) + "NUM_POINTS says " + std::to_string(declaredPoints) +
+    if (declared.count >= 0 && static_cast<unsigned long long>(declared.count) != count) {
+        error = Where(name, declared.line) + "NUM_POINTS says " + std::to_string(declared.count) +
                 " samples, the file holds " + std::to_string(count);
         return false;
     }
@@ -630,7 +639,9 @@ bool ReadMeasurement(const std::string& path, const MeasurementReadOptions& opti
     // The whole file at once, into memory nothing has touched yet (no zero fill): the parser
     // works on views into this one buffer. A file that grows meanwhile is read to its end.
     const std::uintmax_t size = fs::file_size(path, fileError);
-    std::size_t capacity = !fileError && size < (std::size_t(1) << 40) ? std::size_t(size) + 1 : 1 << 16;
+    std::size_t capacity = !fileError && size < std::numeric_limits<std::size_t>::max() / 4
+                               ? static_cast<std::size_t>(size) + 1
+                               : std::size_t(1) << 16;
     std::unique_ptr<char[]> buffer(new char[capacity]);
     std::size_t used = 0;
     for (std::size_t got; (got = std::fread(buffer.get() + used, 1, capacity - used, file)) > 0;) {

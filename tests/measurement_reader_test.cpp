@@ -297,5 +297,34 @@ TEST_F(MeasurementFile, MissingOrNoFileRefused) {
     EXPECT_EQ(error, folder.string() + ": cannot read: it is a folder, not a file");
 }
 
+// The sample measurement in the repository: four incidences on the grid its script states,
+// each lobe's brightest reading on the straight-through direction (theta_s = theta_i,
+// phi_s = phi_i + 180), and its noise floor below zero here and there.
+TEST(SampleMeasurement, ReadsWithItsLobesStraightThrough) {
+    Measurement m;
+    std::string error;
+    ASSERT_TRUE(tools::ReadMeasurement(TABSCATTER_SAMPLE_MEASUREMENT, {}, m, error)) << error;
+    EXPECT_EQ(m.column, "BSDF_550");
+    EXPECT_EQ(m.valueColumns, (std::vector<std::string>{"BSDF_550", "BSDF_633"}));
+    constexpr std::size_t Polars = 71, Azimuths = 180;
+    EXPECT_EQ(m.sampleCount, 4 * Polars * Azimuths);
+    EXPECT_EQ(m.duplicates, 4 * (Azimuths - 1));  // the normal, once per scattered azimuth
+    EXPECT_GT(m.clampedNegative, 0u);
+    ASSERT_EQ(m.incidences.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const tools::MeasuredIncidence& incidence = m.incidences[i];
+        SCOPED_TRACE(incidence.polarDegrees);
+        EXPECT_NEAR(incidence.polarDegrees, 10.0 * i, 1e-6);
+        EXPECT_EQ(incidence.azimuthDegrees, 0.0);
+        ASSERT_EQ(incidence.samples.size(), (Polars - 1) * Azimuths + 1);
+        const tools::ScatterSample* brightest = &incidence.samples.front();
+        for (const tools::ScatterSample& sample : incidence.samples)
+            if (sample.bsdf > brightest->bsdf) brightest = &sample;
+        // Within a step of the grid: the noise may lift a neighbour above the centre.
+        EXPECT_NEAR(brightest->polarDegrees, incidence.polarDegrees, 1.0 + 1e-6);
+        if (i > 0) EXPECT_NEAR(brightest->azimuthDegrees, 180.0, 2.0 + 1e-6);
+    }
+}
+
 }  // namespace
 }  // namespace tabscatter::testing
