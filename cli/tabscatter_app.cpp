@@ -3,7 +3,9 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <thread>
 
@@ -22,6 +24,9 @@ namespace tabscatter::cli {
 namespace {
 
 constexpr double MaxRays = 1e12;
+
+// The share of a gaussian lobe a cone may cut off before the user hears of it.
+constexpr double MaxShareLost = 0.01;
 
 int DefaultThreads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
@@ -48,6 +53,7 @@ struct MakeTablesArguments {
     std::string model = "gaussian";
     double cone = 0.0, width = 0.0, b = 0.0, g = 0.0;
     int threads = DefaultThreads();
+    bool force = false;
     CLI::Option *coneOption, *widthOption, *bOption, *gOption;
 };
 
@@ -92,6 +98,16 @@ void AddMakeTables(CLI::App& app, MakeTablesArguments& arguments) {
         ->type_name("K")
         ->check(CLI::Range(1, 1024))
         ->capture_default_str();
+    command->add_flag("--force", arguments.force,
+                      "Replace a set already below DIR, or write into a folder that is not empty");
+    command->footer(
+        "A set already below DIR is never replaced without --force; a run that fails or is "
+        "stopped leaves DIR as it was.\n\n"
+        "Examples:\n"
+        "  tabscatter make-tables glossy --width 2\n"
+        "  tabscatter make-tables glossy --width 2 --cone 8 --force\n"
+        "  tabscatter make-tables matte --model lambertian --cone 45\n"
+        "  tabscatter make-tables polished --model abg --b 1e-5 --g 2.5");
 }
 
 void AddCheck(CLI::App& app, CheckOptions& options) {
@@ -111,6 +127,12 @@ void AddCheck(CLI::App& app, CheckOptions& options) {
     command->add_option("--plot", options.plotPath,
                         "Write a PNG picture of every table's lobe on the grid of incidences")
         ->type_name("FILE.png");
+    command->footer(
+        "DIR is the data directory the host passes to the plug-in; the tables lie in DIR/ZUL.\n\n"
+        "Examples:\n"
+        "  tabscatter check glossy\n"
+        "  tabscatter check /data/surfaces/mirror-2417\n"
+        "  tabscatter check glossy --plot glossy.png --table 305 --csv table305.csv");
 }
 
 void AddTrace(CLI::App& app, TraceArguments& arguments) {
@@ -169,6 +191,12 @@ void AddTrace(CLI::App& app, TraceArguments& arguments) {
                       "Take a measurement made only in the plane of incidence as symmetric about "
                       "the straight-through direction")
         ->needs(measurement);
+    command->footer(
+        "Examples:\n"
+        "  tabscatter trace glossy --incident 12,30\n"
+        "  tabscatter trace glossy --incident 22,45 --rays 1e7 --plot trace.png --csv angles.csv\n"
+        "  tabscatter trace glossy --incident 0,0 --seed 7 --plugin build/libtabscatter.so\n"
+        "  tabscatter trace glossy --incident 12,30 --measurement glossy.astm --plot compare.png");
 }
 
 struct ImportArguments {
@@ -215,6 +243,8 @@ void AddImport(CLI::App& app, ImportArguments& arguments) {
 std::string MakeTablesProblem(const MakeTablesArguments& arguments, MakeTablesOptions& options) {
     tools::ScatterModelKind kind;
     tools::ModelKindFromName(arguments.model, kind);
+    if (arguments.directory.empty())
+        return "DIR is empty: name the folder to write the tables below (they go into DIR/ZUL)";
     const auto appliesOnly = [&](const CLI::Option* option, tools::ScatterModelKind to) {
         return option->count() > 0 && kind != to;
     };
@@ -235,9 +265,32 @@ std::string MakeTablesProblem(const MakeTablesArguments& arguments, MakeTablesOp
     const std::string problem = tools::ModelParameterProblem(model);
     if (!problem.empty()) return problem;
 
+    // A gaussian's cone follows its width only up to 55 degrees: wider lobes would be cut off.
+    if (kind == tools::ScatterModelKind::Gaussian) {
+        const double lost = tools::GaussianShareBeyondCone(model.widthDegrees, model.coneDegrees);
+        if (lost > MaxShareLost) {
+            char share[32];
+            std::snprintf(share, sizeof share, "%.3g %%", 100.0 * lost);
+            if (!arguments.coneOption->count()) {
+                char widest[32];
+                std::snprintf(widest, sizeof widest, "%.3g",
+                              tools::WidestGaussianWithin(model.coneDegrees, MaxShareLost));
+                return "--width " + Number(model.widthDegrees) +
+                       ": too wide for the tables, which hold scatter angles below 56 degrees: "
+                       "the cone would stop at " + Number(model.coneDegrees) + " degrees and cut "
+                       "off " + share + " of the lobe. Give a width of at most " + widest +
+                       " degrees, or --cone to write the lobe cut off";
+            }
+            options.warning = "--cone " + Number(model.coneDegrees) + " cuts off " + share +
+                              " of the gaussian lobe of width " + Number(model.widthDegrees) +
+                              " degrees (at normal incidence); the tables hold the rest";
+        }
+    }
+
     options.dataDirectory = WithoutTrailingSeparators(arguments.directory);
     options.model = model;
     options.threads = arguments.threads;
+    options.force = arguments.force;
     return {};
 }
 
@@ -257,6 +310,11 @@ std::string TraceProblem(const TraceArguments& arguments, const char* argv0,
                ": the normal must be a unit vector";
     if (!std::isfinite(arguments.transmission))
         return "--transmission: must be a finite number";
+    const std::string& plot = arguments.plot;
+    std::string extension = plot.size() >= 4 ? plot.substr(plot.size() - 4) : "";
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!plot.empty() && extension != ".png")
+        return "--plot " + plot + ": the picture is written as PNG; give a name ending in .png";
 
     TraceSetup& setup = options.setup;
     setup.dataDirectory = WithoutTrailingSeparators(arguments.directory);
@@ -266,6 +324,7 @@ std::string TraceProblem(const TraceArguments& arguments, const char* argv0,
     setup.rays = static_cast<std::uint64_t>(arguments.rays);
     setup.seed = arguments.seed;
     setup.threads = arguments.threads;
+    options.pluginNamed = !arguments.plugin.empty();
     setup.pluginPath = arguments.plugin.empty()
                            ? standin::PluginBesideExecutable(ProgramPath(argv0).c_str())
                            : arguments.plugin;

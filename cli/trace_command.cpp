@@ -1,8 +1,13 @@
 #include "trace_command.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "exit_codes.h"
 #include "model/angles.h"
@@ -30,6 +35,47 @@ double NiceBinWidth(double span, int bins) {
     return 10.0 * power;
 }
 
+// Why `path` cannot be written, found before a long trace rather than after it; empty when
+// it can. A file that was not there is not left behind.
+std::string CannotWrite(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const bool existed = fs::exists(fs::symlink_status(path, ec));
+    if (fs::is_directory(path, ec)) return "is a folder";
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "ab");
+    if (!file) return errno ? std::strerror(errno) : "cannot be opened for writing";
+    std::fclose(file);
+    if (!existed) fs::remove(path, ec);
+    return {};
+}
+
+// What stops a trace before it starts: a missing plug-in, files that cannot be written.
+bool CanStart(const TraceOptions& options, std::ostream& err) {
+    namespace fs = std::filesystem;
+    const std::string& plugin = options.setup.pluginPath;
+    std::error_code ec;
+    if (!fs::exists(plugin, ec)) {
+        if (options.pluginNamed)
+            err << "trace: --plugin " << plugin << ": the plug-in file does not exist\n";
+        else
+            err << "trace: the plug-in is not beside this program (" << plugin
+                << " does not exist); name it with --plugin\n";
+        return false;
+    }
+    for (const auto& [option, path] : {std::pair{"--plot", &options.plotPath},
+                                       std::pair{"--csv", &options.csvPath}}) {
+        if (path->empty()) continue;
+        const std::string why = CannotWrite(*path);
+        if (!why.empty()) {
+            err << "trace: " << option << " " << *path << ": cannot write there (" << why
+                << "); nothing traced\n";
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 TraceCounts ShapedCounts(const tools::Direction& incident, double maxAngleDegrees) {
@@ -49,6 +95,7 @@ TraceCounts ShapedCounts(const tools::Direction& incident, double maxAngleDegree
 
 int Trace(const TraceOptions& options, std::ostream& out, std::ostream& err) {
     const TraceSetup& setup = options.setup;
+    if (!CanStart(options, err)) return ExitFailure;
     const tools::TableSetCheck check = tools::CheckTableSet(setup.dataDirectory);
     if (!check.loadable) {
         for (const std::string& problem : check.problems) err << problem << "\n";

@@ -14,6 +14,7 @@ struct TraceOptions {
     TraceSetup setup;
     std::string plotPath;  // empty: no picture
     std::string csvPath;   // empty: no CSV file
+    bool pluginNamed = false;  // given with --plugin, rather than the one beside the program
     // A measured BSDF to compare the trace with; empty: none. With it, the picture shows
     // the comparison.
     std::string measurementPath;

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "interrupt_cleanup.h"
 #include "model/angles.h"
 #include "progress_bar.h"
 #include "ray_seeds.h"
@@ -71,9 +72,16 @@ double AngleBetweenDegrees(const tools::Direction& a, const tools::Direction& b)
 
 bool RunTrace(const TraceSetup& setup, TraceCounts& counts, std::string& error) {
     standin::Plugin plugin;
-    if (!standin::LoadFreshPlugin(setup.pluginPath, plugin, error)) {
-        error = "cannot load the plug-in " + setup.pluginPath + ": " + error;
-        return false;
+    int copyTicket = -1;
+    {
+        // A signal during the load waits until the private copy is marked, so that Ctrl-C
+        // never leaves it behind in the temporary folder.
+        const tools::SignalsHeld held;
+        if (!standin::LoadFreshPlugin(setup.pluginPath, plugin, error)) {
+            error = "cannot load the plug-in " + setup.pluginPath + ": " + error;
+            return false;
+        }
+        copyTicket = tools::MarkTemporary(plugin.privateCopy);
     }
 
     const int threads = static_cast<int>(
@@ -102,6 +110,7 @@ bool RunTrace(const TraceSetup& setup, TraceCounts& counts, std::string& error) 
             .count();
     progress.Finish();
     standin::UnloadPlugin(plugin);
+    tools::ForgetTemporary(copyTicket);
 
     counts.transmissionLow = parts[0].transmissionLow;
     counts.transmissionHigh = parts[0].transmissionHigh;

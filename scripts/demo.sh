@@ -11,10 +11,8 @@ cmake --build build -j "$(nproc)" --target tabscatter tabscatter_cli
 
 measurement=data/sample-diffuser.astm
 tables=sample-tables
-# The demo's own folder, made afresh on every run.
-rm -rf "$tables"
-
-build/tabscatter import "$tables" "$measurement"
+# --force: a second run replaces the sample set of the first
+build/tabscatter import "$tables" "$measurement" --force
 echo
 build/tabscatter check "$tables" --plot "$tables/set.png"
 echo

@@ -140,12 +140,20 @@ TableSetCheck CheckTableSet(const std::string& dataDirectory) {
                                  std::to_string(MaxDataDirectoryLength) + " characters; this one has " +
                                  std::to_string(dataDirectory.size()));
 
+    // A set's ZUL folder named in place of its data directory holds the files one level up.
+    int missing = 0;
+    bool filesInFolderItself = false;
     for (int index = 0; index < TableCount; ++index) {
         const std::string path = TableFilePath(dataDirectory, TableIdForIndex(index));
         const std::string fileProblem = FileProblem(path, check.tables[index]);
         if (!fileProblem.empty()) {
             check.problems.push_back(path + ": " + fileProblem);
             check.loadable = false;
+            if (fileProblem == "missing") {
+                ++missing;
+                filesInFolderItself = filesInFolderItself ||
+                                      fs::exists(folder / fs::path(path).filename(), ec);
+            }
             continue;
         }
         check.read[index] = true;
@@ -156,6 +164,23 @@ TableSetCheck CheckTableSet(const std::string& dataDirectory) {
             check.problems.push_back(path + ": ... and " +
                                      std::to_string(problems.size() - MaxProblemsPerFile) +
                                      " more problems");
+    }
+    if (missing == TableCount) {
+        const std::string first = TableFilePath(dataDirectory, TableIdForIndex(0));
+        check.problems.assign(1, fs::path(first).parent_path().string() +
+                                     ": none of the 35 table files is there (" +
+                                     fs::path(first).filename().string() + " to " +
+                                     fs::path(TableFilePath(dataDirectory, TableIdForIndex(TableCount - 1)))
+                                         .filename()
+                                         .string() +
+                                     ")");
+    }
+    if (filesInFolderItself) {
+        const std::string parent = folder.parent_path().string();
+        check.problems.insert(check.problems.begin(),
+                              dataDirectory + " looks like the ZUL folder of a set: did you mean "
+                                              "its parent" +
+                                  (parent.empty() ? std::string("?") : ", " + parent + "?"));
     }
     return check;
 }

@@ -1,7 +1,9 @@
 // tabscatter trace: the traced statistics against what the tables predict, counts that
 // do not depend on the number of threads, and the trace's failures and files.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,14 @@
 #include "trace_command.h"
 #include "trace_prediction.h"
 #include "trace_report.h"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 // Fontconfig, which cairo asks for the fonts of the picture, keeps its configuration for
 // the life of the process; the leak checker would count it against the test.
@@ -169,15 +179,21 @@ TEST_F(TraceTest, FailuresExitOneAndSayWhich) {
 
     const struct {
         std::vector<std::string> arguments;
-        const char* said;
+        std::string said;
     } cases[] = {
         {{"trace", dir->path(), "--incident", "12,30", "--plugin", outputs.path() + "/none.so"},
+         "none.so: the plug-in file does not exist"},
+        {{"trace", dir->path(), "--incident", "12,30", "--plugin", dir->path() + "/ZUL/KORIVAT2417101.bin"},
          "cannot load the plug-in"},
         {{"trace", incomplete.path(), "--incident", "12,30", "--plugin", PluginPath()},
          "KORIVAT2417303.bin: missing"},
         {{"trace", dir->path(), "--incident", "12,30", "--rays", "10", "--plugin", PluginPath(),
           "--plot", outputs.path() + "/no-folder/trace.png"},
-         "no-folder/trace.png: cannot write the picture"},
+         "--plot " + outputs.path() + "/no-folder/trace.png: cannot write there (No such file or "
+         "directory); nothing traced"},
+        {{"trace", dir->path(), "--incident", "12,30", "--rays", "10", "--plugin", PluginPath(),
+          "--csv", outputs.path()},
+         "--csv " + outputs.path() + ": cannot write there (is a folder); nothing traced"},
     };
     for (const auto& c : cases) {
         const CommandRun run = Tabscatter(c.arguments);
@@ -188,3 +204,48 @@ TEST_F(TraceTest, FailuresExitOneAndSayWhich) {
 
 }  // namespace
 }  // namespace tabscatter::testing
+
+#if !defined(_WIN32)
+namespace tabscatter::testing {
+namespace {
+
+TEST_F(TraceTest, CtrlCLeavesNoCopyOfThePlugin) {
+    TempDir temporary;
+    std::vector<std::string> environment{"TMPDIR=" + temporary.path()};
+    for (char** variable = environ; *variable; ++variable)
+        if (std::string(*variable).rfind("TMPDIR=", 0) != 0) environment.push_back(*variable);
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> arguments{"tabscatter", "trace", dir->path(), "--incident", "12,30",
+                                       "--rays", "1e11", "--threads", "1", "--plugin", PluginPath()};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, TABSCATTER_PROGRAM_PATH, &quiet, nullptr, argv.data(),
+                          envp.data()),
+              0);
+    posix_spawn_file_actions_destroy(&quiet);
+
+    // Interrupted once it is tracing: its copy of the plug-in is there.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (fs::is_empty(temporary.path()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(fs::is_empty(temporary.path()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_TRUE(fs::is_empty(temporary.path()));
+}
+
+}  // namespace
+}  // namespace tabscatter::testing
+#endif

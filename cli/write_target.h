@@ -1,0 +1,16 @@
+// Where a command may write a table set without --force: a new or empty folder. A set
+// already there may be the only copy of a measured surface, and a folder that holds other
+// things (the root of the file system, a home folder) is more likely a slip than a choice.
+#pragma once
+
+#include <string>
+
+namespace tabscatter::cli {
+
+enum class WriteTarget { Free, NeedsForce, Impossible };
+
+// Whether the tables may go below `dataDirectory` (empty: the root of the file system) and,
+// when not freely, why, in words that name the folder and, for a set, its files.
+WriteTarget JudgeWriteTarget(const std::string& dataDirectory, std::string& why);
+
+}  // namespace tabscatter::cli
