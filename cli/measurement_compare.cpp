@@ -289,13 +289,15 @@ void PrintComparison(std::ostream& out, const MeasurementComparison& comparison,
                 {"centre across it", m.centreAcross, t.centreAcross, false},
                 {"rms width along the plane of incidence", m.widthAlong, t.widthAlong, true},
                 {"rms width across it", m.widthAcross, t.widthAcross, true}};
+    // Centres that print as zero print without a sign.
+    const auto shown = [](double value) { return std::fabs(value) < 5e-6 ? 0.0 : value; };
     for (const auto& row : rows) {
         if (row.ratio && row.measured > 0.0)
             std::snprintf(line, sizeof line, "  %-38s %9.5f   %9.5f   %15.3f\n", row.name,
                           row.measured, row.traced, row.traced / row.measured);
         else
-            std::snprintf(line, sizeof line, "  %-38s %+9.5f   %+9.5f\n", row.name, row.measured,
-                          row.traced);
+            std::snprintf(line, sizeof line, "  %-38s % 9.5f   % 9.5f\n", row.name,
+                          shown(row.measured), shown(row.traced));
         out << line;
     }
 
