@@ -253,6 +253,43 @@ TEST_F(CompareTest, MeasurementErrorsStopTheTrace) {
     }
 }
 
+// The figures of a line of the lobe-shape table that starts with `name`.
+std::vector<double> ShapeRow(const std::string& report, const std::string& name) {
+    const std::size_t at = report.find("  " + name + " ");
+    if (at == std::string::npos) return {};
+    std::istringstream line(report.substr(at + name.size() + 2, report.find('\n', at) - at - name.size() - 2));
+    std::vector<double> values;
+    for (double value; line >> value;) values.push_back(value);
+    return values;
+}
+
+// The road the demo takes: the sample measurement imported, then traced against itself.
+TEST(CompareSample, AnImportedSetReproducesTheSampleMeasurement) {
+    TempDir dir;
+    const CommandRun imported = Tabscatter({"import", dir.path(), TABSCATTER_SAMPLE_MEASUREMENT});
+    ASSERT_EQ(imported.status, cli::ExitSuccess) << imported.err;
+    for (const char* incidence : {"12,35", "17,-120"}) {
+        SCOPED_TRACE(incidence);
+        const CommandRun run =
+            Tabscatter({"trace", dir.path(), "--incident", incidence, "--rays", "3e5", "--plugin",
+                        PluginPath(), "--measurement", TABSCATTER_SAMPLE_MEASUREMENT});
+        ASSERT_EQ(run.status, cli::ExitSuccess) << run.err;
+        EXPECT_GE(AgreementOf(run.out), 95.0) << run.out;
+        const std::vector<double> along = ShapeRow(run.out, "rms width along the plane of incidence");
+        const std::vector<double> across = ShapeRow(run.out, "rms width across it");
+        ASSERT_EQ(along.size(), 3u) << run.out;
+        ASSERT_EQ(across.size(), 3u) << run.out;
+        EXPECT_NEAR(along[2], 1.0, 0.03);   // traced over measured
+        EXPECT_NEAR(across[2], 1.0, 0.03);
+        EXPECT_GT(along[1], 1.2 * across[1]);  // the long axis along the plane of incidence
+        for (const char* centre : {"centre along the plane of incidence", "centre across it"}) {
+            const std::vector<double> row = ShapeRow(run.out, centre);
+            ASSERT_EQ(row.size(), 2u) << run.out;
+            EXPECT_NEAR(row[1], row[0], 0.002) << centre;  // a thirtieth of the lobe's width
+        }
+    }
+}
+
 // The measurement's convention: the plug-in's incidence (theta, phi) is a source at
 // theta_i = theta, phi_i = phi + 180. A lobe whose peak lies beyond the straight-through
 // direction, away from the normal, tells the two sides of the plane of incidence apart.
