@@ -16,6 +16,7 @@
 #include "model/angles.h"
 #include "plugin_fixture.h"
 #include "set_plot.h"
+#include "table_lobe.h"
 #include "table_from_measurement.h"
 #include "table_from_model.h"
 #include "trace_command.h"
@@ -179,6 +180,29 @@ TEST_F(CompareTest, TableCsvErrorsSayWhatIsWrong) {
     }
     EXPECT_FALSE(fs::exists(broken.path() + "/206.csv"));
     EXPECT_FALSE(fs::exists("x.csv"));
+}
+
+// The density the set's picture shows is a probability density over the offset plane:
+// it integrates to 1, and to one half within the table's median angle.
+TEST(TableLobe, DensityIntegratesToTheTablesShares) {
+    tools::ScatterModel model = tools::DefaultModel(tools::ScatterModelKind::Gaussian);
+    model.widthDegrees = 3.0;
+    model.coneDegrees = 12.0;
+    const tools::ScatterTable table = tools::TableFromModel(model, tools::IncidenceOfTable(405));
+    const double median = table.polarQuantiles[50];
+    double total = 0.0, withinMedian = 0.0;
+    constexpr double Step = 0.01;  // degrees of theta; azimuth by half a degree
+    for (double theta = 0.5 * Step; theta < model.coneDegrees; theta += Step) {
+        double ring = 0.0;
+        for (double phi = 0.25; phi < 360.0; phi += 0.5) ring += cli::LobeDensity(table, theta, phi);
+        // Area element theta dtheta dphi, dphi in radians.
+        const double mass = ring * 0.5 * Degree * theta * Step;
+        total += mass;
+        if (theta < median) withinMedian += mass;
+    }
+    EXPECT_NEAR(total, 1.0, 2e-3);
+    EXPECT_NEAR(withinMedian, 0.5, 2e-3);
+    EXPECT_EQ(cli::LobeDensity(table, model.coneDegrees + 1.0, 10.0), 0.0);
 }
 
 TEST_F(CompareTest, SetPlotIsWrittenForSoundAndFaultySets) {
