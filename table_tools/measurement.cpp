@@ -542,16 +542,6 @@ void MergeRepeatedDirections(const Readings& readings, const Keyed* first, const
     }
 }
 
-// Lines in the text, at least: enough room for every row.
-std::size_t LineCountBound(std::string_view text) {
-    std::size_t count = 1;
-    for (const char* at = text.data(); const void* found = std::memchr(at, '\n', text.data() + text.size() - at);) {
-        ++count;
-        at = static_cast<const char*>(found) + 1;
-    }
-    return count;
-}
-
 }  // namespace
 
 bool ParseMeasurement(std::string_view text, const std::string& name,
@@ -579,8 +569,9 @@ bool ParseMeasurement(std::string_view text, const std::string& name,
     if (!ReadLayout(line, headerCommas, options, name, layout, measurement, error)) return false;
 
     Readings readings;
-    // One reading per line at most: one allocation, and no copies as it grows.
-    readings.samples.reserve(LineCountBound(cursor.rest));
+    // Room for as many rows as the rest can hold with a number and a separator per column:
+    // as a rule one allocation, of which only what the rows fill is ever touched.
+    readings.samples.reserve((cursor.rest.size() + 1) / (2 * layout.names.size()) + 1);
     if (!ReadRows(cursor, layout, name, readings, measurement, error)) return false;
     const std::size_t count = readings.samples.size();
     measurement.sampleCount = count;
