@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace tabscatter::cli {
 
@@ -30,5 +31,12 @@ private:
 };
 
 bool StderrIsTerminal();
+
+// A duration for people: "40 s", "3 min 20 s", "2 h 05 min".
+std::string DurationText(double seconds);
+
+// After `elapsedSeconds` with `done` of `total` items done: the note that the whole run will
+// take more than a minute, or an empty string.
+std::string LongRunNotice(double elapsedSeconds, std::uint64_t done, std::uint64_t total);
 
 }  // namespace tabscatter::cli

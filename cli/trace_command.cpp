@@ -102,9 +102,23 @@ int Trace(const TraceOptions& options, std::ostream& out, std::ostream& err) {
         err << "trace: the plug-in cannot load the tables below " << setup.dataDirectory << "\n";
         return ExitFailure;
     }
-    if (!check.problems.empty())
+    const TracePrediction prediction = PredictTrace(check.tables, setup.incident, setup.normal);
+    if (!check.problems.empty()) {
         err << "trace: warning: the set below " << setup.dataDirectory << " has problems (run "
             << "'tabscatter check " << setup.dataDirectory << "'); tracing it as it is\n";
+        if (prediction.faultyTables.empty())
+            err << "trace: none of the faulty tables serves this incidence\n";
+        for (const FaultyTable& faulty : prediction.faultyTables) {
+            char share[32];
+            std::snprintf(share, sizeof share, "%.4g %%", 100.0 * faulty.share);
+            err << "trace: faulty table " << faulty.id << " serves " << share
+                << " of these rays: " << faulty.firstProblem
+                << (faulty.problems > 1
+                        ? " (and " + std::to_string(faulty.problems - 1) + " more problems)"
+                        : std::string())
+                << "\n";
+        }
+    }
 
     std::string error;
     tools::Measurement measurement;
@@ -121,15 +135,14 @@ int Trace(const TraceOptions& options, std::ostream& out, std::ostream& err) {
         measuredReach = MeasuredReachDegrees(*lobes, setup.incident);
     }
 
-    const TracePrediction prediction = PredictTrace(check.tables, setup.incident, setup.normal);
     // With a measurement, the histograms reach over the measured lobe too.
     const double reach = std::max(prediction.maxAngleDegrees, measuredReach);
     TraceCounts counts = ShapedCounts(setup.incident, reach);
-    if (!RunTrace(setup, counts, error)) {
+    if (!RunTrace(setup, counts, error, &err)) {
         err << "trace: " << error << "\n";
         return ExitFailure;
     }
-    PrintTraceReport(out, setup, prediction, counts);
+    PrintTraceReport(out, setup, prediction, counts, JudgeAgreement(prediction, counts));
     MeasurementComparison comparison;
     if (lobes) {
         comparison = CompareWithMeasurement(*lobes, setup.incident, counts.directions,

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -19,6 +20,7 @@ namespace tabscatter::cli {
 namespace {
 
 constexpr std::uint64_t ProgressStep = 4096;
+constexpr double LengthJudgedAfterSeconds = 1.0;
 
 using Clock = std::chrono::steady_clock;
 
@@ -70,7 +72,8 @@ double AngleBetweenDegrees(const tools::Direction& a, const tools::Direction& b)
     return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), dot) * DegreesPerRadian;
 }
 
-bool RunTrace(const TraceSetup& setup, TraceCounts& counts, std::string& error) {
+bool RunTrace(const TraceSetup& setup, TraceCounts& counts, std::string& error,
+              std::ostream* notices) {
     standin::Plugin plugin;
     int copyTicket = -1;
     {
@@ -100,7 +103,15 @@ bool RunTrace(const TraceSetup& setup, TraceCounts& counts, std::string& error) 
         workers.emplace_back(TraceRange, std::cref(plugin), std::cref(setup), begin, end,
                              std::ref(parts[t]), std::ref(finished[t]), std::ref(done));
     }
+    bool judgedLength = false;
     while (done.load() < setup.rays) {
+        // Judged once the threads have run a moment, so that the rate is theirs.
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        if (!judgedLength && notices && elapsed >= LengthJudgedAfterSeconds) {
+            judgedLength = true;
+            const std::string notice = LongRunNotice(elapsed, done.load(), setup.rays);
+            if (!notice.empty()) *notices << "trace: " << notice << std::endl;
+        }
         progress.Show(done.load());
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
