@@ -66,6 +66,8 @@ struct TraceArguments {
     double transmission = 1.0;
     std::vector<double> normal{0.0, 0.0, 1.0};
     std::string plugin, plot, csv;
+    std::string measurement, format = "detect", column;
+    bool symmetric = false;
 };
 
 void AddMakeTables(CLI::App& app, MakeTablesArguments& arguments) {
@@ -108,17 +110,29 @@ void AddMakeTables(CLI::App& app, MakeTablesArguments& arguments) {
         "  tabscatter make-tables polished --model abg --b 1e-5 --g 2.5");
 }
 
-void AddCheck(CLI::App& app, std::string& directory) {
+void AddCheck(CLI::App& app, CheckOptions& options) {
     CLI::App* command = app.add_subcommand(
         "check",
         "Check a table set as the plug-in will read it: report every problem, one line each "
         "(exit 1), or summarise the sound set (exit 0).");
-    command->add_option("DIR", directory, "Folder holding the tables")->required();
+    command->add_option("DIR", options.dataDirectory, "Folder holding the tables")->required();
+    CLI::Option* table =
+        command->add_option("--table", options.tableId, "Table to write with --csv, 101 to 507")
+            ->type_name("ID");
+    CLI::Option* csv = command->add_option(
+        "--csv", options.csvPath,
+        "Write the quantiles of the --table as text for a spreadsheet")->type_name("FILE");
+    table->needs(csv);
+    csv->needs(table);
+    command->add_option("--plot", options.plotPath,
+                        "Write a PNG picture of every table's lobe on the grid of incidences")
+        ->type_name("FILE.png");
     command->footer(
         "DIR is the data directory the host passes to the plug-in; the tables lie in DIR/ZUL.\n\n"
         "Examples:\n"
         "  tabscatter check glossy\n"
-        "  tabscatter check /data/surfaces/mirror-2417");
+        "  tabscatter check /data/surfaces/mirror-2417\n"
+        "  tabscatter check glossy --plot glossy.png --table 305 --csv table305.csv");
 }
 
 void AddTrace(CLI::App& app, TraceArguments& arguments) {
@@ -161,11 +175,28 @@ void AddTrace(CLI::App& app, TraceArguments& arguments) {
         ->type_name("FILE.png");
     command->add_option("--csv", arguments.csv, "Write the scatter-angle histogram as CSV")
         ->type_name("FILE");
+    CLI::Option* measurement = command->add_option(
+        "--measurement", arguments.measurement,
+        "Compare the trace with this measured BSDF (ASTM E1392 layout or CSV), interpolated to "
+        "the incidence as import does; --plot then draws the comparison")->type_name("FILE");
+    command->add_option("--format", arguments.format, "Measurement format (default: from content)")
+        ->check(CLI::IsMember({"detect", "astm", "csv"}))
+        ->type_name("astm|csv")
+        ->needs(measurement);
+    command->add_option("--column", arguments.column,
+                        "Measurement value column (default: the first)")
+        ->type_name("NAME")
+        ->needs(measurement);
+    command->add_flag("--symmetric", arguments.symmetric,
+                      "Take a measurement made only in the plane of incidence as symmetric about "
+                      "the straight-through direction")
+        ->needs(measurement);
     command->footer(
         "Examples:\n"
         "  tabscatter trace glossy --incident 12,30\n"
         "  tabscatter trace glossy --incident 22,45 --rays 1e7 --plot trace.png --csv angles.csv\n"
-        "  tabscatter trace glossy --incident 0,0 --seed 7 --plugin build/libtabscatter.so");
+        "  tabscatter trace glossy --incident 0,0 --seed 7 --plugin build/libtabscatter.so\n"
+        "  tabscatter trace glossy --incident 12,30 --measurement glossy.astm --plot compare.png");
 }
 
 struct ImportArguments {
@@ -302,6 +333,12 @@ std::string TraceProblem(const TraceArguments& arguments, const char* argv0,
                            : arguments.plugin;
     options.plotPath = arguments.plot;
     options.csvPath = arguments.csv;
+    options.measurementPath = arguments.measurement;
+    options.measurementRead.format = arguments.format == "astm"  ? tools::MeasurementFormat::Astm
+                                     : arguments.format == "csv" ? tools::MeasurementFormat::Csv
+                                                                 : tools::MeasurementFormat::Detect;
+    options.measurementRead.column = arguments.column;
+    options.lobes.symmetric = arguments.symmetric;
     return {};
 }
 
@@ -325,12 +362,12 @@ int RunTabscatter(int argc, const char* const* argv, std::ostream& out, std::ost
         "  tabscatter trace sample-tables --incident 12,30 --plot trace.png");
 
     MakeTablesArguments makeArguments;
-    std::string checkDirectory;
+    CheckOptions checkOptions;
     TraceArguments traceArguments;
     ImportArguments importArguments;
     AddMakeTables(app, makeArguments);
     AddImport(app, importArguments);
-    AddCheck(app, checkDirectory);
+    AddCheck(app, checkOptions);
     AddTrace(app, traceArguments);
 
     // CLI11 would call an unknown command a missing one.
@@ -380,8 +417,16 @@ int RunTabscatter(int argc, const char* const* argv, std::ostream& out, std::ost
         options.progress = StderrIsTerminal();
         return ImportMeasurement(options, out, err);
     }
-    if (app.get_subcommand("check")->parsed())
-        return CheckTables(WithoutTrailingSeparators(checkDirectory), out);
+    if (CLI::App* command = app.get_subcommand("check"); command->parsed()) {
+        if (!checkOptions.csvPath.empty() && !IsValidTableId(checkOptions.tableId))
+            return UsageError(*command,
+                              "--table " + std::to_string(checkOptions.tableId) +
+                                  ": no such table; the ids are 101-107, 201-207, 301-307, "
+                                  "401-407 and 501-507",
+                              err);
+        checkOptions.dataDirectory = WithoutTrailingSeparators(checkOptions.dataDirectory);
+        return CheckTables(checkOptions, out, err);
+    }
 
     CLI::App* command = app.get_subcommand("trace");
     TraceOptions options;
