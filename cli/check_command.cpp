@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "exit_codes.h"
+#include "set_plot.h"
+#include "table_csv.h"
 #include "table_check.h"
 #include "table_grid.h"
 
@@ -51,17 +53,44 @@ void PrintSetSummary(std::ostream& out, const std::vector<tools::ScatterTable>& 
     PrintGrid(out, tables, "99th-percentile polar scatter angle (degrees), by incidence:", 99);
 }
 
-int CheckTables(const std::string& dataDirectory, std::ostream& out,
-                const std::string& tableName) {
-    const tools::TableSetCheck check = tools::CheckTableSet(dataDirectory, tableName);
+int CheckTables(const CheckOptions& options, std::ostream& out, std::ostream& err) {
+    const std::string& dataDirectory = options.dataDirectory;
+    const tools::TableSetCheck check = tools::CheckTableSet(dataDirectory, options.tableName);
+    int status = ExitSuccess;
     if (!check.problems.empty()) {
         for (const std::string& problem : check.problems) out << problem << "\n";
         out << dataDirectory << ": not sound\n";
-        return ExitFailure;
+        status = ExitFailure;
+    } else {
+        out << dataDirectory << ": " << TableCount << " tables, sound\n\n";
+        PrintSetSummary(out, check.tables);
     }
-    out << dataDirectory << ": " << TableCount << " tables, sound\n\n";
-    PrintSetSummary(out, check.tables);
-    return ExitSuccess;
+
+    std::string error;
+    if (!options.csvPath.empty()) {
+        // A faulty table is written too: its values are what one wants to look at.
+        const std::string file = tools::TableFilePath(dataDirectory, options.tableId);
+        if (!check.read[TableIndexForId(options.tableId)]) {
+            err << "check: " << file << " cannot be read, so table " << options.tableId
+                << " is not written to " << options.csvPath << "\n";
+            status = ExitFailure;
+        } else if (WriteTableCsv(options.csvPath, check.tables[TableIndexForId(options.tableId)],
+                                 options.tableId, file, error)) {
+            out << "Table " << options.tableId << ": " << options.csvPath << "\n";
+        } else {
+            err << "check: " << error << "\n";
+            status = ExitFailure;
+        }
+    }
+    if (!options.plotPath.empty()) {
+        if (WriteSetPlot(options.plotPath, dataDirectory, check, error)) {
+            out << "Picture: " << options.plotPath << "\n";
+        } else {
+            err << "check: " << error << "\n";
+            status = ExitFailure;
+        }
+    }
+    return status;
 }
 
 }  // namespace tabscatter::cli

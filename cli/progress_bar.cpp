@@ -24,8 +24,9 @@ bool StderrIsTerminal() {
 #endif
 }
 
-ProgressBar::ProgressBar(std::uint64_t total, bool enabled)
-    : total_(total), enabled_(enabled && total > 0), start_(std::chrono::steady_clock::now()) {}
+ProgressBar::ProgressBar(std::uint64_t total, bool enabled, const char* unit)
+    : total_(total), enabled_(enabled && total > 0), start_(std::chrono::steady_clock::now()),
+      unit_(unit) {}
 
 ProgressBar::~ProgressBar() { Finish(); }
 
@@ -41,9 +42,9 @@ void ProgressBar::Show(std::uint64_t done) {
     const std::string left =
         done > 0 ? DurationText(elapsed * static_cast<double>(total_ - done) / done) + " left"
                  : std::string();
-    std::fprintf(stderr, "\r[%s] %3d %%  %llu of %llu rays  %-16s", bar,
+    std::fprintf(stderr, "\r[%s] %3d %%  %llu of %llu %s  %-16s", bar,
                  static_cast<int>(100 * fraction), static_cast<unsigned long long>(done),
-                 static_cast<unsigned long long>(total_), left.c_str());
+                 static_cast<unsigned long long>(total_), unit_, left.c_str());
     std::fflush(stderr);
     drawn_ = true;
 }

@@ -11,7 +11,8 @@ namespace tabscatter::cli {
 
 class ProgressBar {
 public:
-    ProgressBar(std::uint64_t total, bool enabled);
+    // `unit` names what is counted ("rays", "tables").
+    ProgressBar(std::uint64_t total, bool enabled, const char* unit = "rays");
     ~ProgressBar();
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
@@ -26,6 +27,7 @@ private:
     bool enabled_;
     bool drawn_ = false;
     std::chrono::steady_clock::time_point start_;
+    const char* unit_;
 };
 
 bool StderrIsTerminal();

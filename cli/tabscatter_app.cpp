@@ -11,6 +11,7 @@
 
 #include "check_command.h"
 #include "exit_codes.h"
+#include "import_command.h"
 #include "make_tables_command.h"
 #include "program_path.h"
 #include "progress_bar.h"
@@ -25,6 +26,8 @@ namespace tabscatter::cli {
 namespace {
 
 constexpr double MaxRays = 1e12;
+constexpr char NoPicturesProblem[] =
+    "--plot: this build of tabscatter draws no pictures (it was built without cairo)";
 
 // The share of a gaussian lobe a cone may cut off before the user hears of it.
 constexpr double MaxShareLost = 0.01;
@@ -69,6 +72,8 @@ struct TraceArguments {
     double transmission = 1.0;
     std::vector<double> normal{0.0, 0.0, 1.0};
     std::string plugin, plot, csv;
+    std::string measurement, format = "detect", column;
+    bool symmetric = false;
 };
 
 // Table sets of plug-ins built with another TABSCATTER_TABLE_NAME.
@@ -122,18 +127,30 @@ void AddMakeTables(CLI::App& app, MakeTablesArguments& arguments) {
         "  tabscatter make-tables polished --model abg --b 1e-5 --g 2.5");
 }
 
-void AddCheck(CLI::App& app, std::string& directory, std::string& tableName) {
+void AddCheck(CLI::App& app, CheckOptions& options) {
     CLI::App* command = app.add_subcommand(
         "check",
         "Check a table set as the plug-in will read it: report every problem, one line each "
         "(exit 1), or summarise the sound set (exit 0).");
-    command->add_option("DIR", directory, "Folder holding the tables")->required();
-    AddTableName(*command, tableName);
+    command->add_option("DIR", options.dataDirectory, "Folder holding the tables")->required();
+    AddTableName(*command, options.tableName);
+    CLI::Option* table =
+        command->add_option("--table", options.tableId, "Table to write with --csv, 101 to 507")
+            ->type_name("ID");
+    CLI::Option* csv = command->add_option(
+        "--csv", options.csvPath,
+        "Write the quantiles of the --table as text for a spreadsheet")->type_name("FILE");
+    table->needs(csv);
+    csv->needs(table);
+    command->add_option("--plot", options.plotPath,
+                        "Write a PNG picture of every table's lobe on the grid of incidences")
+        ->type_name("FILE.png");
     command->footer(
         "DIR is the data directory the host passes to the plug-in; the tables lie in DIR/ZUL.\n\n"
         "Examples:\n"
         "  tabscatter check glossy\n"
-        "  tabscatter check /data/surfaces/mirror-2417");
+        "  tabscatter check /data/surfaces/mirror-2417\n"
+        "  tabscatter check glossy --plot glossy.png --table 305 --csv table305.csv");
 }
 
 void AddTrace(CLI::App& app, TraceArguments& arguments) {
@@ -177,11 +194,71 @@ void AddTrace(CLI::App& app, TraceArguments& arguments) {
         ->type_name("FILE.png");
     command->add_option("--csv", arguments.csv, "Write the scatter-angle histogram as CSV")
         ->type_name("FILE");
+    CLI::Option* measurement = command->add_option(
+        "--measurement", arguments.measurement,
+        "Compare the trace with this measured BSDF (ASTM E1392 layout or CSV), interpolated to "
+        "the incidence as import does; --plot then draws the comparison")->type_name("FILE");
+    command->add_option("--format", arguments.format, "Measurement format (default: from content)")
+        ->check(CLI::IsMember({"detect", "astm", "csv"}))
+        ->type_name("astm|csv")
+        ->needs(measurement);
+    command->add_option("--column", arguments.column,
+                        "Measurement value column (default: the first)")
+        ->type_name("NAME")
+        ->needs(measurement);
+    command->add_flag("--symmetric", arguments.symmetric,
+                      "Take a measurement made only in the plane of incidence as symmetric about "
+                      "the straight-through direction")
+        ->needs(measurement);
     command->footer(
         "Examples:\n"
         "  tabscatter trace glossy --incident 12,30\n"
         "  tabscatter trace glossy --incident 22,45 --rays 1e7 --plot trace.png --csv angles.csv\n"
-        "  tabscatter trace glossy --incident 0,0 --seed 7 --plugin build/libtabscatter.so");
+        "  tabscatter trace glossy --incident 0,0 --seed 7 --plugin build/libtabscatter.so\n"
+        "  tabscatter trace glossy --incident 12,30 --measurement glossy.astm --plot compare.png");
+}
+
+struct ImportArguments {
+    std::string directory, file, format, column;
+    double cone = 0.0;
+    bool symmetric = false, force = false;
+    int threads = DefaultThreads();
+};
+
+void AddImport(CLI::App& app, ImportArguments& arguments) {
+    CLI::App* command = app.add_subcommand(
+        "import",
+        "Write the 35 tables below DIR from a measured BSDF in FILE (the ASTM E1392 layout or "
+        "CSV). Nothing is written unless all 35 tables come out sound.");
+    command->add_option("DIR", arguments.directory, "Folder to write the tables below")->required();
+    command->add_option("FILE", arguments.file, "The measurement")->required();
+    command->add_option("--format", arguments.format,
+                        "astm or csv (default: told apart by the content)")
+        ->check(CLI::IsMember({"astm", "csv"}));
+    command->add_option("--column", arguments.column,
+                        "Value column to read where there are several (default: the first)")
+        ->type_name("NAME");
+    command->add_option("--cone", arguments.cone,
+                        "Widest scatter angle about the straight-through direction, degrees, "
+                        "below 56 (default: per table, the angle that holds 99.9 % of the "
+                        "measured power, at most 55)")
+        ->type_name("DEG");
+    command->add_flag("--symmetric", arguments.symmetric,
+                      "Take a lobe measured only in the plane of incidence as symmetric about "
+                      "the straight-through direction");
+    command->add_option("--threads", arguments.threads, "Threads to compute the tables on")
+        ->type_name("K")
+        ->check(CLI::Range(1, 1024))
+        ->capture_default_str();
+    command->add_flag("--force", arguments.force,
+                      "Replace a set already below DIR, or write into a folder that is not empty");
+    command->footer(
+        "A set already below DIR is never replaced without --force; an import that fails "
+        "leaves DIR as it was.\n\n"
+        "Examples:\n"
+        "  tabscatter import my-diffuser diffuser.csv\n"
+        "  tabscatter import my-diffuser lab-export.txt --format astm --column bsdf_633\n"
+        "  tabscatter import my-diffuser in-plane-scan.csv --symmetric --cone 30 --force");
 }
 
 // The values CLI11 cannot judge alone. Returns an empty string when they are fine.
@@ -256,8 +333,7 @@ std::string TraceProblem(const TraceArguments& arguments, const char* argv0,
                ": the normal must be a unit vector";
     if (!std::isfinite(arguments.transmission))
         return "--transmission: must be a finite number";
-    if (!arguments.plot.empty() && !TracePlotsAvailable())
-        return "--plot: this build of tabscatter draws no pictures (it was built without cairo)";
+    if (!arguments.plot.empty() && !PicturesAvailable()) return NoPicturesProblem;
     const std::string& plot = arguments.plot;
     std::string extension = plot.size() >= 4 ? plot.substr(plot.size() - 4) : "";
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -279,6 +355,12 @@ std::string TraceProblem(const TraceArguments& arguments, const char* argv0,
     options.tableName = arguments.tableName;
     options.plotPath = arguments.plot;
     options.csvPath = arguments.csv;
+    options.measurementPath = arguments.measurement;
+    options.measurementRead.format = arguments.format == "astm"  ? tools::MeasurementFormat::Astm
+                                     : arguments.format == "csv" ? tools::MeasurementFormat::Csv
+                                                                 : tools::MeasurementFormat::Detect;
+    options.measurementRead.column = arguments.column;
+    options.lobes.symmetric = arguments.symmetric;
     return {};
 }
 
@@ -291,21 +373,24 @@ int UsageError(CLI::App& command, const std::string& problem, std::ostream& err)
 }  // namespace
 
 int RunTabscatter(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-    CLI::App app{"tabscatter: make, check and trace the table sets of the tabscatter plug-in.",
+    CLI::App app{"tabscatter: make, import, check and trace the table sets of the tabscatter plug-in.",
                  "tabscatter"};
     app.require_subcommand(1);
     app.set_version_flag("--version", "tabscatter " TABSCATTER_VERSION);
     app.footer(
         "Example:\n"
         "  tabscatter make-tables sample-tables\n"
+        "  tabscatter import my-diffuser diffuser.csv\n"
         "  tabscatter check sample-tables\n"
         "  tabscatter trace sample-tables --incident 12,30 --plot trace.png");
 
     MakeTablesArguments makeArguments;
-    std::string checkDirectory, checkTableName = DefaultTableName;
+    CheckOptions checkOptions;
     TraceArguments traceArguments;
+    ImportArguments importArguments;
     AddMakeTables(app, makeArguments);
-    AddCheck(app, checkDirectory, checkTableName);
+    AddImport(app, importArguments);
+    AddCheck(app, checkOptions);
     AddTrace(app, traceArguments);
 
     // CLI11 would call an unknown command a missing one.
@@ -316,7 +401,7 @@ int RunTabscatter(int argc, const char* const* argv, std::ostream& out, std::ost
     };
     if (argc > 1 && argv[1][0] != '-' && !isCommand(argv[1])) {
         err << "tabscatter: " << argv[1]
-            << " is no command; the commands are make-tables, check and trace\n"
+            << " is no command; the commands are make-tables, import, check and trace\n"
                "Run with --help for more information.\n";
         return ExitUsage;
     }
@@ -334,8 +419,39 @@ int RunTabscatter(int argc, const char* const* argv, std::ostream& out, std::ost
         if (!problem.empty()) return UsageError(*command, problem, err);
         return MakeTables(options, out, err);
     }
-    if (app.get_subcommand("check")->parsed())
-        return CheckTables(WithoutTrailingSeparators(checkDirectory), out, checkTableName);
+    if (CLI::App* command = app.get_subcommand("import"); command->parsed()) {
+        const ImportArguments& arguments = importArguments;
+        if (command->get_option("--cone")->count() &&
+            !(arguments.cone > 0.0 && arguments.cone < tools::ConeLimitDegrees))
+            return UsageError(*command, "--cone " + Number(arguments.cone) +
+                                            ": the cone must be an angle above 0 and below 56 degrees",
+                              err);
+        ImportCommandOptions options;
+        options.dataDirectory = WithoutTrailingSeparators(arguments.directory);
+        options.file = arguments.file;
+        options.read.format = arguments.format == "astm"  ? tools::MeasurementFormat::Astm
+                              : arguments.format == "csv" ? tools::MeasurementFormat::Csv
+                                                          : tools::MeasurementFormat::Detect;
+        options.read.column = arguments.column;
+        options.import.coneDegrees = arguments.cone;
+        options.import.lobes.symmetric = arguments.symmetric;
+        options.import.threads = arguments.threads;
+        options.force = arguments.force;
+        options.progress = StderrIsTerminal();
+        return ImportMeasurement(options, out, err);
+    }
+    if (CLI::App* command = app.get_subcommand("check"); command->parsed()) {
+        if (!checkOptions.plotPath.empty() && !PicturesAvailable())
+            return UsageError(*command, NoPicturesProblem, err);
+        if (!checkOptions.csvPath.empty() && !IsValidTableId(checkOptions.tableId))
+            return UsageError(*command,
+                              "--table " + std::to_string(checkOptions.tableId) +
+                                  ": no such table; the ids are 101-107, 201-207, 301-307, "
+                                  "401-407 and 501-507",
+                              err);
+        checkOptions.dataDirectory = WithoutTrailingSeparators(checkOptions.dataDirectory);
+        return CheckTables(checkOptions, out, err);
+    }
 
     CLI::App* command = app.get_subcommand("trace");
     TraceOptions options;

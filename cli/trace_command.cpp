@@ -1,14 +1,18 @@
 #include "trace_command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <utility>
 
 #include "exit_codes.h"
 #include "model/angles.h"
+#include "compare_plot.h"
+#include "measurement_compare.h"
 #include "table_check.h"
 #include "trace_csv.h"
 #include "trace_plot.h"
@@ -115,13 +119,37 @@ int Trace(const TraceOptions& options, std::ostream& out, std::ostream& err) {
                 << "\n";
         }
     }
-    TraceCounts counts = ShapedCounts(setup.incident, prediction.maxAngleDegrees);
+
     std::string error;
+    tools::Measurement measurement;
+    std::shared_ptr<const tools::MeasuredLobes> lobes;
+    double measuredReach = 0.0;
+    if (!options.measurementPath.empty()) {
+        if (tools::ReadMeasurement(options.measurementPath, options.measurementRead, measurement,
+                                   error))
+            lobes = tools::BuildMeasuredLobes(measurement, options.lobes, error);
+        if (!lobes) {
+            err << "trace: " << error << "\n";
+            return ExitFailure;
+        }
+        measuredReach = MeasuredReachDegrees(*lobes, setup.incident);
+    }
+
+    // With a measurement, the histograms reach over the measured lobe too.
+    const double reach = std::max(prediction.maxAngleDegrees, measuredReach);
+    TraceCounts counts = ShapedCounts(setup.incident, reach);
     if (!RunTrace(setup, counts, error, &err)) {
         err << "trace: " << error << "\n";
         return ExitFailure;
     }
     PrintTraceReport(out, setup, prediction, counts, JudgeAgreement(prediction, counts));
+    MeasurementComparison comparison;
+    if (lobes) {
+        comparison = CompareWithMeasurement(*lobes, setup.incident, counts.directions,
+                                            prediction.maxAngleDegrees);
+        PrintMeasurementHeading(out, measurement, *lobes, setup.incident);
+        PrintComparison(out, comparison, setup.incident, reach);
+    }
 
     int status = ExitSuccess;
     if (counts.accepted == 0 && prediction.acceptedShare > 0.0) {
@@ -133,7 +161,11 @@ int Trace(const TraceOptions& options, std::ostream& out, std::ostream& err) {
         status = ExitFailure;
     }
     if (!options.plotPath.empty()) {
-        if (WriteTracePlot(options.plotPath, setup, prediction, counts, error)) {
+        const bool written =
+            lobes ? WriteComparePlot(options.plotPath, setup, options.measurementPath, comparison,
+                                     reach, error)
+                  : WriteTracePlot(options.plotPath, setup, prediction, counts, error);
+        if (written) {
             out << "Picture: " << options.plotPath << "\n";
         } else {
             err << "trace: " << error << "\n";

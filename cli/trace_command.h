@@ -5,6 +5,8 @@
 #include <string>
 
 #include "tables/table_format.h"
+#include "measurement.h"
+#include "table_from_measurement.h"
 #include "trace_run.h"
 
 namespace tabscatter::cli {
@@ -15,6 +17,11 @@ struct TraceOptions {
     std::string plotPath;  // empty: no picture
     std::string csvPath;   // empty: no CSV file
     bool pluginNamed = false;  // given with --plugin, rather than the one beside the program
+    // A measured BSDF to compare the trace with; empty: none. With it, the picture shows
+    // the comparison.
+    std::string measurementPath;
+    tools::MeasurementReadOptions measurementRead;
+    tools::LobeOptions lobes;
 };
 
 // Returns ExitSuccess, or ExitFailure when the set cannot be loaded, the plug-in does not

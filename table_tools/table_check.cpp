@@ -126,6 +126,7 @@ TableSetCheck CheckTableSet(const std::string& dataDirectory, const std::string&
     namespace fs = std::filesystem;
     TableSetCheck check;
     check.tables.resize(TableCount);
+    check.read.assign(TableCount, false);
     std::error_code ec;
     const fs::path folder = dataDirectory.empty() ? "/" : dataDirectory;
     if (!fs::is_directory(folder, ec)) {
@@ -156,6 +157,7 @@ TableSetCheck CheckTableSet(const std::string& dataDirectory, const std::string&
             }
             continue;
         }
+        check.read[index] = true;
         const std::vector<std::string> problems = TableProblems(check.tables[index]);
         for (std::size_t i = 0; i < problems.size() && i < MaxProblemsPerFile; ++i)
             check.problems.push_back(path + ": " + problems[i]);

@@ -19,6 +19,7 @@ inline constexpr std::size_t MaxProblemsPerFile = 20;
 struct TableSetCheck {
     std::vector<std::string> problems;  // "<file or folder>: <fault>", one per line
     std::vector<ScatterTable> tables;   // by storage index; those not read stay empty
+    std::vector<bool> read;             // by storage index: whether the file could be read
     // Whether the plug-in can load the set at all: the folder's name short enough, every
     // file present and long enough.
     bool loadable = false;
