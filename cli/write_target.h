@@ -3,6 +3,7 @@
 // things (the root of the file system, a home folder) is more likely a slip than a choice.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "tables/table_format.h"
@@ -16,5 +17,10 @@ enum class WriteTarget { Free, NeedsForce, Impossible };
 // `tableName`: the set of a plug-in built with another table name.
 WriteTarget JudgeWriteTarget(const std::string& dataDirectory, std::string& why,
                              const std::string& tableName = DefaultTableName);
+
+// True when `command` may write below `dataDirectory` (with `force` where it must); otherwise
+// says why on `err`, prefixed by the command's name.
+bool MayWriteTableSet(const std::string& dataDirectory, bool force, const char* command,
+                      std::ostream& err, const std::string& tableName = DefaultTableName);
 
 }  // namespace tabscatter::cli
