@@ -69,7 +69,8 @@ void ReportTables(const tools::ImportResult& result, bool defaultCone, std::ostr
 
 int ImportMeasurement(const ImportCommandOptions& options, std::ostream& out, std::ostream& err) {
     // Refused before any work: a set already there may be the only copy of a measured surface.
-    if (!MayWriteTableSet(options.dataDirectory, options.force, "import", err))
+    if (!MayWriteTableSet(options.dataDirectory, options.force, "import", err,
+                          options.tableName))
         return ExitFailure;
 
     tools::Measurement measurement;
@@ -93,8 +94,11 @@ int ImportMeasurement(const ImportCommandOptions& options, std::ostream& out, st
 
     // Every table is sound by now; the set is written as one step, under temporary names
     // moved into place only when all 35 are written.
+    tools::WriteSetOptions writeOptions;
+    writeOptions.tableName = options.tableName;
     if (!tools::WriteTableSet(options.dataDirectory,
-                              [&](int id) { return result.tables[TableIndexForId(id)]; }, error)) {
+                              [&](int id) { return result.tables[TableIndexForId(id)]; },
+                              writeOptions, error)) {
         err << "import: " << error << "\n";
         return ExitFailure;
     }

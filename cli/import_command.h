@@ -14,6 +14,7 @@ struct ImportCommandOptions {
     std::string file;
     tools::MeasurementReadOptions read;
     tools::ImportOptions import;  // its progress is set by the command
+    std::string tableName = DefaultTableName;  // as the plug-in was built with
     bool force = false;           // replace a set, or write into a folder that is not empty
     bool progress = false;        // draw a progress bar on stderr
 };

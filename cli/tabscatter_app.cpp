@@ -52,6 +52,10 @@ std::string Number(double value) {
     return text.str();
 }
 
+// An empty DIR would put the tables at the root of the file system.
+constexpr const char* EmptyDirectoryProblem =
+    "DIR is empty: name the folder to write the tables below (they go into DIR/ZUL)";
+
 struct MakeTablesArguments {
     std::string directory;
     std::string tableName = DefaultTableName;
@@ -220,6 +224,7 @@ void AddTrace(CLI::App& app, TraceArguments& arguments) {
 
 struct ImportArguments {
     std::string directory, file, format, column;
+    std::string tableName = DefaultTableName;
     double cone = 0.0;
     bool symmetric = false, force = false;
     int threads = DefaultThreads();
@@ -232,6 +237,7 @@ void AddImport(CLI::App& app, ImportArguments& arguments) {
         "CSV). Nothing is written unless all 35 tables come out sound.");
     command->add_option("DIR", arguments.directory, "Folder to write the tables below")->required();
     command->add_option("FILE", arguments.file, "The measurement")->required();
+    AddTableName(*command, arguments.tableName);
     command->add_option("--format", arguments.format,
                         "astm or csv (default: told apart by the content)")
         ->check(CLI::IsMember({"astm", "csv"}));
@@ -266,7 +272,7 @@ std::string MakeTablesProblem(const MakeTablesArguments& arguments, MakeTablesOp
     tools::ScatterModelKind kind;
     tools::ModelKindFromName(arguments.model, kind);
     if (arguments.directory.empty())
-        return "DIR is empty: name the folder to write the tables below (they go into DIR/ZUL)";
+        return EmptyDirectoryProblem;
     const auto appliesOnly = [&](const CLI::Option* option, tools::ScatterModelKind to) {
         return option->count() > 0 && kind != to;
     };
@@ -421,6 +427,8 @@ int RunTabscatter(int argc, const char* const* argv, std::ostream& out, std::ost
     }
     if (CLI::App* command = app.get_subcommand("import"); command->parsed()) {
         const ImportArguments& arguments = importArguments;
+        if (arguments.directory.empty())
+            return UsageError(*command, EmptyDirectoryProblem, err);
         if (command->get_option("--cone")->count() &&
             !(arguments.cone > 0.0 && arguments.cone < tools::ConeLimitDegrees))
             return UsageError(*command, "--cone " + Number(arguments.cone) +
@@ -437,6 +445,7 @@ int RunTabscatter(int argc, const char* const* argv, std::ostream& out, std::ost
         options.import.lobes.symmetric = arguments.symmetric;
         options.import.threads = arguments.threads;
         options.force = arguments.force;
+        options.tableName = arguments.tableName;
         options.progress = StderrIsTerminal();
         return ImportMeasurement(options, out, err);
     }

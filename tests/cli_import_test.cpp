@@ -77,6 +77,16 @@ TEST_F(ImportCommand, WritesASoundSetAndReportsIt) {
     EXPECT_EQ(run.err, "");
 }
 
+// A second plug-in built with another table name reads its own files: the import writes
+// them, and nothing under the default name.
+TEST_F(ImportCommand, WritesTheSetOfAnotherTableName) {
+    WriteText(file, MeasurementCsv({0.0, 20.0}));
+    const CommandRun run = Tabscatter({"import", tables, file, "--table-name", "ZUL/FROSTED"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(tools::CheckTableSet(tables, "ZUL/FROSTED").problems.empty());
+    EXPECT_TRUE(tools::ExistingTableFiles(tables).empty());
+}
+
 // The sample measurement in the repository: a noisy lab file in the ASTM layout.
 TEST_F(ImportCommand, ImportsTheSampleMeasurement) {
     const CommandRun run = Tabscatter({"import", tables, TABSCATTER_SAMPLE_MEASUREMENT});
