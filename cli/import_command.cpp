@@ -69,17 +69,8 @@ void ReportTables(const tools::ImportResult& result, bool defaultCone, std::ostr
 
 int ImportMeasurement(const ImportCommandOptions& options, std::ostream& out, std::ostream& err) {
     // Refused before any work: a set already there may be the only copy of a measured surface.
-    std::string why;
-    switch (JudgeWriteTarget(options.dataDirectory, why)) {
-        case WriteTarget::Free: break;
-        case WriteTarget::NeedsForce:
-            if (options.force) break;
-            err << "import: " << why << "\n";
-            return ExitFailure;
-        case WriteTarget::Impossible:
-            err << "import: " << why << "\n";
-            return ExitFailure;
-    }
+    if (!MayWriteTableSet(options.dataDirectory, options.force, "import", err))
+        return ExitFailure;
 
     tools::Measurement measurement;
     std::string error;

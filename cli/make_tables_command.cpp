@@ -10,17 +10,8 @@
 namespace tabscatter::cli {
 
 int MakeTables(const MakeTablesOptions& options, std::ostream& out, std::ostream& err) {
-    std::string why;
-    switch (JudgeWriteTarget(options.dataDirectory, why)) {
-        case WriteTarget::Free: break;
-        case WriteTarget::NeedsForce:
-            if (options.force) break;
-            err << "make-tables: " << why << "\n";
-            return ExitFailure;
-        case WriteTarget::Impossible:
-            err << "make-tables: " << why << "\n";
-            return ExitFailure;
-    }
+    if (!MayWriteTableSet(options.dataDirectory, options.force, "make-tables", err))
+        return ExitFailure;
     if (!options.warning.empty()) err << "make-tables: warning: " << options.warning << "\n";
 
     const std::vector<tools::ScatterTable> tables =

@@ -44,4 +44,13 @@ WriteTarget JudgeWriteTarget(const std::string& dataDirectory, std::string& why)
     return WriteTarget::Free;
 }
 
+bool MayWriteTableSet(const std::string& dataDirectory, bool force, const char* command,
+                      std::ostream& err) {
+    std::string why;
+    const WriteTarget target = JudgeWriteTarget(dataDirectory, why);
+    if (target == WriteTarget::Free || (target == WriteTarget::NeedsForce && force)) return true;
+    err << command << ": " << why << "\n";
+    return false;
+}
+
 }  // namespace tabscatter::cli

@@ -3,6 +3,7 @@
 // things (the root of the file system, a home folder) is more likely a slip than a choice.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 namespace tabscatter::cli {
@@ -12,5 +13,10 @@ enum class WriteTarget { Free, NeedsForce, Impossible };
 // Whether the tables may go below `dataDirectory` (empty: the root of the file system) and,
 // when not freely, why, in words that name the folder and, for a set, its files.
 WriteTarget JudgeWriteTarget(const std::string& dataDirectory, std::string& why);
+
+// True when `command` may write below `dataDirectory` (with `force` where it must); otherwise
+// says why on `err`, prefixed by the command's name.
+bool MayWriteTableSet(const std::string& dataDirectory, bool force, const char* command,
+                      std::ostream& err);
 
 }  // namespace tabscatter::cli
