@@ -175,8 +175,14 @@ void AddTrace(CLI::App& app, TraceArguments& arguments) {
         ->type_name("N")
         ->capture_default_str();
     command->add_option("--seed", arguments.seed,
-                        "Run seed; ray i gets its own seed mixed from it and i (SplitMix64)")
+                        "Run seed, 0 to 2^64 - 1; ray i gets its own seed mixed from it and i "
+                        "(SplitMix64)")
         ->type_name("S")
+        ->check([](const std::string& seed) {
+            return seed.find('-') == std::string::npos
+                       ? std::string()
+                       : seed + ": the seed is a whole number from 0 to 2^64 - 1";
+        })
         ->capture_default_str();
     command->add_option("--threads", arguments.threads, "Threads to trace on")
         ->type_name("K")
@@ -323,6 +329,17 @@ std::string MakeTablesProblem(const MakeTablesArguments& arguments, MakeTablesOp
     return {};
 }
 
+// Empty when `plot` names no picture or a PNG file this build can draw.
+std::string PlotProblem(const std::string& plot) {
+    if (plot.empty()) return {};
+    if (!PicturesAvailable()) return NoPicturesProblem;
+    std::string extension = plot.size() >= 4 ? plot.substr(plot.size() - 4) : "";
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != ".png")
+        return "--plot " + plot + ": the picture is written as PNG; give a name ending in .png";
+    return {};
+}
+
 std::string TraceProblem(const TraceArguments& arguments, const char* argv0,
                          TraceOptions& options) {
     const double polar = arguments.incident[0], azimuth = arguments.incident[1];
@@ -339,12 +356,7 @@ std::string TraceProblem(const TraceArguments& arguments, const char* argv0,
                ": the normal must be a unit vector";
     if (!std::isfinite(arguments.transmission))
         return "--transmission: must be a finite number";
-    if (!arguments.plot.empty() && !PicturesAvailable()) return NoPicturesProblem;
-    const std::string& plot = arguments.plot;
-    std::string extension = plot.size() >= 4 ? plot.substr(plot.size() - 4) : "";
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (!plot.empty() && extension != ".png")
-        return "--plot " + plot + ": the picture is written as PNG; give a name ending in .png";
+    if (const std::string problem = PlotProblem(arguments.plot); !problem.empty()) return problem;
 
     TraceSetup& setup = options.setup;
     setup.dataDirectory = WithoutTrailingSeparators(arguments.directory);
@@ -450,8 +462,8 @@ int RunTabscatter(int argc, const char* const* argv, std::ostream& out, std::ost
         return ImportMeasurement(options, out, err);
     }
     if (CLI::App* command = app.get_subcommand("check"); command->parsed()) {
-        if (!checkOptions.plotPath.empty() && !PicturesAvailable())
-            return UsageError(*command, NoPicturesProblem, err);
+        if (const std::string problem = PlotProblem(checkOptions.plotPath); !problem.empty())
+            return UsageError(*command, problem, err);
         if (!checkOptions.csvPath.empty() && !IsValidTableId(checkOptions.tableId))
             return UsageError(*command,
                               "--table " + std::to_string(checkOptions.tableId) +

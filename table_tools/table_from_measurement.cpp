@@ -49,6 +49,12 @@ std::string Number(double value) {
     return text.str();
 }
 
+// "10 to 30 deg", or "10 deg" where one incident polar angle was measured.
+std::string MeasuredRange(double lowest, double highest) {
+    return (lowest == highest ? Number(lowest) : Number(lowest) + " to " + Number(highest)) +
+           " deg";
+}
+
 // The plug-in serves every quadrant of incidence from tables for the first, mirrored by the
 // signs of l and m. A lobe is kept in the frame of its own plane of incidence folded into the
 // first quadrant: u along the direction of travel's azimuth, v across it.
@@ -554,8 +560,9 @@ bool ImportTables(const Measurement& measurement, const ImportOptions& options,
         if (blends[index].kind != LobeBlend::Kind::Extended) continue;
         result.warnings.push_back(
             "incident polar angle " + Number(IncidenceOfTable(100 * band + 1).polarDegrees) +
-            " deg lies beyond the measured " + Number(lobes->groups.front().polarDegrees) + " to " +
-            Number(lobes->groups.back().polarDegrees) + " deg: tables " + std::to_string(100 * band + 1) +
+            " deg lies beyond the measured " + MeasuredRange(lobes->groups.front().polarDegrees,
+                                                             lobes->groups.back().polarDegrees) +
+            ": tables " + std::to_string(100 * band + 1) +
             "-" + std::to_string(100 * band + 7) + " carry the lobe measured at " +
             Number(blends[index].fromDegrees) + " deg");
     }
