@@ -55,7 +55,10 @@ TableFolder WriteTableFolder(const std::function<tools::ScatterTable(int id)>& t
     const fs::path folder = fs::temp_directory_path() / ("tabscatter-bench-" + std::to_string(stamp) +
                                                          "-" + std::to_string(folders++));
     TableFolder written{folder.string()};
-    if (!tools::WriteTableSet(written.path, tableForId, error)) {
+    // The benchmarks' tables reach past what a sound table holds, on purpose.
+    tools::WriteSetOptions options;
+    options.unsound = tools::UnsoundTables::Write;
+    if (!tools::WriteTableSet(written.path, tableForId, options, error)) {
         RemoveTableFolder(written);
         return {};
     }

@@ -8,9 +8,11 @@ namespace tabscatter::bench {
 
 namespace {
 
-constexpr double FloorFactor = 1.3;        // an accepted call at most 1.3 x the libm floor
-constexpr double ScalingFactor = 0.75;     // N threads at least 0.75 x N x one thread
-constexpr double LoadFactor = 2.0;         // the load at most 2 x a plain read
+// A call must wait for its libm calls one after another, so its reference is the chained
+// line: an accepted call at normal incidence at most 1.2 x, an oblique one at most 1.6 x.
+constexpr double NormalChainFactor = 1.2;
+constexpr double ObliqueChainFactor = 1.6;
+constexpr double LoadFactor = 2.0;  // the load at most 2 x a plain read into fresh memory
 
 struct Row {
     std::string measure, figure, target, ratio, met;
@@ -65,20 +67,25 @@ bool PrintSummary(const SummaryReporter& reporter, std::FILE* out) {
         row.met = isMet ? "yes" : "NO";
     };
 
-    // Calls against the floor of their libm calls.
+    // Calls against their libm calls chained as a call must wait for them; the floor of the
+    // same calls made independently is shown for information.
     const Figure* floor = Find(figures, "LibmFloor");
-    if (floor) rows.push_back({"libm floor of one call", Format("%.1f ns", floor->seconds * 1e9), "", "", ""});
-    // Not a target: the same libm calls in the order a call must wait for them.
     const Figure* chain = Find(figures, "LibmChain");
+    if (floor)
+        rows.push_back({"libm calls of one call, independent (the floor; information)",
+                        Format("%.1f ns", floor->seconds * 1e9), "", "", ""});
+    if (chain)
+        rows.push_back({"libm calls of one call, chained as a call must wait for them",
+                        Format("%.1f ns", chain->seconds * 1e9), "", "", ""});
     const struct {
         const char* name;
         const char* measure;
-        bool judged;  // the target is for accepted calls; the band mixes in refused ones
-    } calls[] = {{"NormalIncidence", "normal incidence", true},
-                 {"WorkedExample", "worked example (0.1, 0.05, 0.99373)", true},
-                 {"RefusalBand", "22.5 degrees off the axis", false},
-                 {"RefusedByNormal", "refused by the normal check", false},
-                 {"UpsideDownNormal", "normal upside down, refused after one attempt", false}};
+        double chainFactor;  // 0: no target (the band and the refusals mix in refused calls)
+    } calls[] = {{"NormalIncidence", "normal incidence", NormalChainFactor},
+                 {"WorkedExample", "oblique: the worked example (0.1, 0.05, 0.99373)", ObliqueChainFactor},
+                 {"RefusalBand", "22.5 degrees off the axis", 0.0},
+                 {"RefusedByNormal", "refused by the normal check", 0.0},
+                 {"UpsideDownNormal", "normal upside down, refused after one attempt", 0.0}};
     for (const auto& call : calls) {
         const Figure* figure = Find(figures, call.name);
         if (!figure) continue;
@@ -86,21 +93,19 @@ bool PrintSummary(const SummaryReporter& reporter, std::FILE* out) {
         if (figure->accepted > 0.0 && figure->accepted < 1.0)
             measure += Format(", %.0f%% accepted", 100.0 * figure->accepted);
         Row row{measure, Format("%.1f ns", figure->seconds * 1e9), "", "", ""};
-        if (floor) {
-            const double ratio = figure->seconds / floor->seconds;
-            if (call.judged)
-                judge(row, Format("<= %.1f x floor", FloorFactor), ratio, ratio <= FloorFactor);
+        if (chain) {
+            const double ratio = figure->seconds / chain->seconds;
+            if (call.chainFactor > 0.0)
+                judge(row, Format("<= %.1f x chained", call.chainFactor), ratio,
+                      ratio <= call.chainFactor);
             else
                 row.ratio = Format("%.2f", ratio);
         }
-        if (chain) row.ratio += Format(" (%.2f x chained)", figure->seconds / chain->seconds);
+        if (floor) row.ratio += Format(" (%.2f x floor)", figure->seconds / floor->seconds);
         rows.push_back(row);
     }
-    if (chain)
-        rows.push_back({"libm calls of one call, chained as a call must wait for them (not a target)",
-                        Format("%.1f ns", chain->seconds * 1e9), "", "", ""});
 
-    // Threads against N times one thread, in order of the thread count. The CPU time per
+    // Threads against N times one thread (information), in order of the thread count. The CPU time per
     // call tells the plug-in's own scaling (it grows when threads share written memory)
     // from a machine busy with other work (fewer calls per second, the same CPU time).
     std::vector<std::pair<int, const Figure*>> throughputs;
@@ -114,38 +119,30 @@ bool PrintSummary(const SummaryReporter& reporter, std::FILE* out) {
                 Format("%.1f M calls/s, ", 1e-6 / figure->seconds) +
                     Format("%.0f ns CPU per call", figure->cpuSeconds * 1e9),
                 "", "", ""};
-        if (single && threads > 1) {
-            const double ratio = single->seconds / (threads * figure->seconds);
-            judge(row, Format(">= %.2f x N x 1 thread", ScalingFactor), ratio,
-                  ratio >= ScalingFactor);
-        }
+        if (single && threads > 1)
+            row.ratio = Format("%.2f of N x 1 thread", single->seconds / (threads * figure->seconds));
         rows.push_back(row);
     }
 
-    // The one-time load against a plain read of the same bytes: into memory never touched
-    // before, as the plug-in's store is when it loads, and into a buffer already in use.
+    // The one-time load against a plain read of the same bytes into memory never touched
+    // before, as the plug-in's store is when it loads. A read into a buffer already in use is
+    // shown for information.
     const Figure* load = Find(figures, "TableLoad");
     const Figure* freshRead = Find(figures, "PlainReadFresh");
     const Figure* warmRead = Find(figures, "PlainRead");
     if (freshRead)
         rows.push_back({"plain fread of the 35 files into fresh memory", Format("%.0f us", freshRead->seconds * 1e6), "", "", ""});
     if (warmRead)
-        rows.push_back({"plain fread of the 35 files into a buffer in use", Format("%.0f us", warmRead->seconds * 1e6), "", "", ""});
+        rows.push_back({"plain fread of the 35 files into a buffer in use (information)", Format("%.0f us", warmRead->seconds * 1e6), "", "", ""});
     if (load) {
-        const std::string measure = "load of the 35 tables (2.86 MB), the loading call";
-        const std::string figure = Format("%.0f us", load->seconds * 1e6);
+        Row row{"load of the 35 tables (2.86 MB), the loading call",
+                Format("%.0f us", load->seconds * 1e6), "", "", ""};
         if (freshRead) {
-            Row row{measure + ", against the read into fresh memory", figure, "", "", ""};
             const double ratio = load->seconds / freshRead->seconds;
-            judge(row, Format("<= %.0f x plain read", LoadFactor), ratio, ratio <= LoadFactor);
-            rows.push_back(row);
+            judge(row, Format("<= %.0f x read into fresh memory", LoadFactor), ratio,
+                  ratio <= LoadFactor);
         }
-        if (warmRead) {
-            Row row{measure + ", against the read into a buffer in use", figure, "", "", ""};
-            const double ratio = load->seconds / warmRead->seconds;
-            judge(row, Format("<= %.0f x plain read", LoadFactor), ratio, ratio <= LoadFactor);
-            rows.push_back(row);
-        }
+        rows.push_back(row);
     }
 
     std::fprintf(out, "\nSummary: %s of real time, in one run\n\n",

@@ -6,12 +6,22 @@
 #include <vector>
 
 #include "scatter_table.h"
+#include "tables/table_format.h"
 
 namespace tabscatter::cli {
 
-// Prints every problem, one line each, or a summary of the sound set. Returns ExitSuccess
-// for a sound set and ExitFailure otherwise.
-int CheckTables(const std::string& dataDirectory, std::ostream& out);
+struct CheckOptions {
+    std::string dataDirectory;
+    std::string tableName = DefaultTableName;
+    int tableId = 0;       // with csvPath: the table to write as text
+    std::string csvPath;   // empty: no text file
+    std::string plotPath;  // empty: no picture
+};
+
+// Prints every problem, one line each, or a summary of the sound set, and writes the files
+// asked for. Returns ExitSuccess for a sound set whose files were written, ExitFailure
+// otherwise.
+int CheckTables(const CheckOptions& options, std::ostream& out, std::ostream& err);
 
 // Per table, the median and the 99th percentile of the polar scatter angle, laid out on
 // the grid of incidences. `tables` by storage index.

@@ -4,34 +4,33 @@
 
 #include "exit_codes.h"
 #include "scatter_table.h"
-#include "table_check.h"
 #include "table_from_model.h"
+#include "write_target.h"
 
 namespace tabscatter::cli {
 
 int MakeTables(const MakeTablesOptions& options, std::ostream& out, std::ostream& err) {
+    if (!MayWriteTableSet(options.dataDirectory, options.force, "make-tables", err,
+                          options.tableName))
+        return ExitFailure;
+    if (!options.warning.empty()) err << "make-tables: warning: " << options.warning << "\n";
+
     const std::vector<tools::ScatterTable> tables =
         tools::ModelTableSet(options.model, options.threads);
-
-    // A table the plug-in would draw wrongly from is never written.
-    for (int index = 0; index < TableCount; ++index) {
-        const std::vector<std::string> problems = tools::TableProblems(tables[index]);
-        if (!problems.empty()) {
-            err << "make-tables: table " << TableIdForIndex(index) << " of "
-                << tools::DescribeModel(options.model) << " came out unsound: " << problems[0]
-                << "\n";
-            return ExitFailure;
-        }
-    }
-
+    // Checked before anything is written: a table the plug-in would draw wrongly from is
+    // never written, and a set already there stays as it was.
     std::string error;
+    tools::WriteSetOptions writeOptions;
+    writeOptions.tableName = options.tableName;
     if (!tools::WriteTableSet(options.dataDirectory,
-                              [&](int id) { return tables[TableIndexForId(id)]; }, error)) {
-        err << "make-tables: " << error << "\n";
+                              [&](int id) { return tables[TableIndexForId(id)]; }, writeOptions,
+                              error)) {
+        err << "make-tables: " << tools::DescribeModel(options.model) << ": " << error << "\n";
         return ExitFailure;
     }
     out << "Wrote " << TableCount << " tables of the " << tools::DescribeModel(options.model)
-        << " model below " << options.dataDirectory << "\n";
+        << " model below " << (options.dataDirectory.empty() ? "/" : options.dataDirectory)
+        << "\n";
     return ExitSuccess;
 }
 

@@ -5,16 +5,21 @@
 #include <string>
 
 #include "table_models.h"
+#include "tables/table_format.h"
 
 namespace tabscatter::cli {
 
 struct MakeTablesOptions {
     std::string dataDirectory;
+    std::string tableName = DefaultTableName;
     tools::ScatterModel model;
     int threads = 1;
+    bool force = false;    // replace a set, or write into a folder that is not empty
+    std::string warning;   // about the model, printed before the tables are made
 };
 
-// Returns ExitSuccess, or ExitFailure when the tables cannot be written.
+// Returns ExitSuccess, or ExitFailure when the tables cannot be written or DIR holds a set or
+// other things and `force` is not set. A failed or interrupted run leaves DIR as it was.
 int MakeTables(const MakeTablesOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace tabscatter::cli

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "model/angles.h"
@@ -120,6 +121,90 @@ void DrawAxes(cairo_t* cr, const PlotArea& area, const std::string& xTitle,
     DrawText(cr, yTitle, area.left - TickLength - 14 - widestLabel, area.top + area.height / 2,
              TitleFontSize, 0.5, 1.0, -Pi / 2);
     cairo_restore(cr);
+}
+
+void DrawLogDensity(cairo_t* cr, double left, double top, double width, double height,
+                    const std::vector<double>& values, int columns, int rows, double peak,
+                    double decades) {
+    // Cells as pixels of a small image, scaled up without smoothing.
+    cairo_surface_t* cells = cairo_image_surface_create(CAIRO_FORMAT_RGB24, columns, rows);
+    unsigned char* pixels = cairo_image_surface_get_data(cells);
+    const int stride = cairo_image_surface_get_stride(cells);
+    cairo_surface_flush(cells);
+    for (int row = 0; row < rows; ++row) {
+        auto* line = reinterpret_cast<std::uint32_t*>(pixels + stride * (rows - 1 - row));
+        for (int column = 0; column < columns; ++column) {
+            const double value = values[static_cast<std::size_t>(row) * columns + column];
+            Rgb colour{1.0, 1.0, 1.0};
+            if (value > 0.0 && peak > 0.0)
+                colour = ColourScale(1.0 + std::log10(value / peak) / decades);
+            line[column] = (std::uint32_t(colour.r * 255) << 16) |
+                           (std::uint32_t(colour.g * 255) << 8) | std::uint32_t(colour.b * 255);
+        }
+    }
+    cairo_surface_mark_dirty(cells);
+    cairo_save(cr);
+    cairo_rectangle(cr, left, top, width, height);
+    cairo_clip(cr);
+    cairo_translate(cr, left, top);
+    cairo_scale(cr, width / columns, height / rows);
+    cairo_set_source_surface(cr, cells, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(cells);
+}
+
+void DrawLogColourKey(cairo_t* cr, double left, double top, double height, int decades,
+                      const std::string& title) {
+    constexpr double KeyWidth = 18.0;
+    cairo_save(cr);
+    for (int i = 0; i < 200; ++i) {
+        const Rgb colour = ColourScale((i + 0.5) / 200.0);
+        cairo_set_source_rgb(cr, colour.r, colour.g, colour.b);
+        cairo_rectangle(cr, left, top + height * (1.0 - (i + 1) / 200.0), KeyWidth,
+                        height / 200.0 + 0.5);
+        cairo_fill(cr);
+    }
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_line_width(cr, 1.0);
+    cairo_rectangle(cr, left + 0.5, top + 0.5, KeyWidth, height);
+    cairo_stroke(cr);
+    double widest = 0.0;
+    for (int decade = 0; decade <= decades; ++decade) {
+        const double y = top + height * (1.0 - double(decade) / decades);
+        cairo_move_to(cr, left + KeyWidth, std::round(y) + 0.5);
+        cairo_line_to(cr, left + KeyWidth + 5, std::round(y) + 0.5);
+        cairo_stroke(cr);
+        char label[32];
+        std::snprintf(label, sizeof label, "%g", std::pow(10.0, decade - decades));
+        DrawText(cr, label, left + KeyWidth + 8, y, TickFontSize, 0.0, 0.5);
+        widest = std::max(widest, 0.62 * TickFontSize * std::string(label).size());
+    }
+    DrawText(cr, title, left + KeyWidth + 20 + widest, top + height / 2, TitleFontSize, 0.5, 0.0,
+             -Pi / 2);
+    cairo_restore(cr);
+}
+
+Canvas MakeCanvas(int width, int height) {
+    Canvas canvas;
+    canvas.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    canvas.cr = cairo_create(canvas.surface);
+    cairo_set_source_rgb(canvas.cr, 1, 1, 1);
+    cairo_paint(canvas.cr);
+    cairo_set_source_rgb(canvas.cr, 0, 0, 0);
+    return canvas;
+}
+
+bool WriteCanvas(Canvas canvas, const std::string& path, std::string& error) {
+    cairo_destroy(canvas.cr);
+    const cairo_status_t status = cairo_surface_write_to_png(canvas.surface, path.c_str());
+    cairo_surface_destroy(canvas.surface);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        error = path + ": cannot write the picture (" + cairo_status_to_string(status) + ")";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace tabscatter::cli

@@ -38,4 +38,26 @@ struct PlotArea {
 void DrawAxes(cairo_t* cr, const PlotArea& area, const std::string& xTitle,
               const std::string& yTitle);
 
+// Values over a grid of `columns` x `rows` cells (row after row, the first row at the
+// bottom), drawn into the rectangle on a log colour scale over `decades` below `peak`.
+// Cells at or below zero stay white.
+void DrawLogDensity(cairo_t* cr, double left, double top, double width, double height,
+                    const std::vector<double>& values, int columns, int rows, double peak,
+                    double decades);
+
+// The key of that scale: a bar with a label at each decade, 1 at the top, and a title
+// along its side.
+void DrawLogColourKey(cairo_t* cr, double left, double top, double height, int decades,
+                      const std::string& title);
+
+// A white image of the given size with its drawing context.
+struct Canvas {
+    cairo_surface_t* surface;
+    cairo_t* cr;
+};
+Canvas MakeCanvas(int width, int height);
+
+// Writes the canvas as a PNG file and frees it. On failure `error` names the file.
+bool WriteCanvas(Canvas canvas, const std::string& path, std::string& error);
+
 }  // namespace tabscatter::cli

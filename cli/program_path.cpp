@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "standin_host.h"
+
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -22,6 +24,16 @@ std::string ProgramPath(const char* argv0) {
     if (!ec) return self.string();
 #endif
     return argv0 ? argv0 : "";
+}
+
+std::string DefaultPluginPath(const char* argv0) {
+    const std::string beside = standin::PluginBesideExecutable(ProgramPath(argv0).c_str());
+    std::error_code ec;
+    if (std::filesystem::exists(beside, ec)) return beside;
+    const std::filesystem::path installed = std::filesystem::path(beside).parent_path() /
+                                            TABSCATTER_PLUGIN_FROM_PROGRAM_FOLDER;
+    if (std::filesystem::exists(installed, ec)) return installed.lexically_normal().string();
+    return beside;
 }
 
 }  // namespace tabscatter::cli

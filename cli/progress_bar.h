@@ -5,12 +5,14 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace tabscatter::cli {
 
 class ProgressBar {
 public:
-    ProgressBar(std::uint64_t total, bool enabled);
+    // `unit` names what is counted ("rays", "tables").
+    ProgressBar(std::uint64_t total, bool enabled, const char* unit = "rays");
     ~ProgressBar();
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
@@ -25,8 +27,16 @@ private:
     bool enabled_;
     bool drawn_ = false;
     std::chrono::steady_clock::time_point start_;
+    const char* unit_;
 };
 
 bool StderrIsTerminal();
+
+// A duration for people: "40 s", "3 min 20 s", "2 h 05 min".
+std::string DurationText(double seconds);
+
+// After `elapsedSeconds` with `done` of `total` items done: the note that the whole run will
+// take more than a minute, or an empty string.
+std::string LongRunNotice(double elapsedSeconds, std::uint64_t done, std::uint64_t total);
 
 }  // namespace tabscatter::cli

@@ -4,14 +4,24 @@
 #include <ostream>
 #include <string>
 
+#include "tables/table_format.h"
+#include "measurement.h"
+#include "table_from_measurement.h"
 #include "trace_run.h"
 
 namespace tabscatter::cli {
 
 struct TraceOptions {
     TraceSetup setup;
+    std::string tableName = DefaultTableName;  // the plug-in must have been built with it
     std::string plotPath;  // empty: no picture
     std::string csvPath;   // empty: no CSV file
+    bool pluginNamed = false;  // given with --plugin, rather than the one beside the program
+    // A measured BSDF to compare the trace with; empty: none. With it, the picture shows
+    // the comparison.
+    std::string measurementPath;
+    tools::MeasurementReadOptions measurementRead;
+    tools::LobeOptions lobes;
 };
 
 // Returns ExitSuccess, or ExitFailure when the set cannot be loaded, the plug-in does not

@@ -55,10 +55,15 @@ void Add(AngleHistogram& histogram, double degrees) {
         ++histogram.beyond;
 }
 
-void Add(FineAngleHistogram& histogram, double degrees) {
-    const int bin = FineBinOf(std::clamp(degrees, 0.0, FineMaxDegrees));
-    ++histogram.counts[static_cast<std::size_t>(bin)];
+std::size_t FineBinIndex(double degrees) {
+    return static_cast<std::size_t>(FineBinOf(std::clamp(degrees, 0.0, FineMaxDegrees)));
 }
+
+double FineBinLowerEdgeDegrees(std::size_t bin) {
+    return FineBinLowerEdge(static_cast<double>(bin));
+}
+
+void Add(FineAngleHistogram& histogram, double degrees) { ++histogram.counts[FineBinIndex(degrees)]; }
 
 void Add(DirectionCosineHistogram& histogram, double l, double m) {
     const double scale = histogram.bins / (2.0 * histogram.halfSize);

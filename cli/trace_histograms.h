@@ -41,6 +41,11 @@ void Merge(AngleHistogram& into, const AngleHistogram& from);
 void Merge(FineAngleHistogram& into, const FineAngleHistogram& from);
 void Merge(DirectionCosineHistogram& into, const DirectionCosineHistogram& from);
 
+// The fine bin that counts an angle, and a fine bin's lower edge in degrees: to predict
+// what the bins hold with the very arithmetic that fills them.
+std::size_t FineBinIndex(double degrees);
+double FineBinLowerEdgeDegrees(std::size_t bin);
+
 // The angle below which `probability` of the counted angles lie, interpolated in its bin.
 double Quantile(const FineAngleHistogram& histogram, double probability);
 

@@ -36,35 +36,10 @@ void DrawDirectionPanel(cairo_t* cr, const DirectionCosineHistogram& histogram,
     DrawText(cr, "Scattered directions on the (l, m) plane", area.left + area.width / 2,
              PanelTop - 18, 18, 0.5, 1.0, 0.0, true);
 
-    // Cells as pixels of a small image, scaled up without smoothing; empty cells stay white.
-    const int bins = histogram.bins;
     const std::uint64_t peak = *std::max_element(histogram.counts.begin(), histogram.counts.end());
-    cairo_surface_t* cells = cairo_image_surface_create(CAIRO_FORMAT_RGB24, bins, bins);
-    unsigned char* pixels = cairo_image_surface_get_data(cells);
-    const int stride = cairo_image_surface_get_stride(cells);
-    cairo_surface_flush(cells);
-    for (int row = 0; row < bins; ++row) {
-        auto* line = reinterpret_cast<std::uint32_t*>(pixels + stride * (bins - 1 - row));
-        for (int column = 0; column < bins; ++column) {
-            const std::uint64_t count = histogram.counts[static_cast<std::size_t>(row) * bins + column];
-            Rgb colour{1.0, 1.0, 1.0};
-            if (count > 0)
-                colour = ColourScale(1.0 + std::log10(double(count) / double(peak)) / Decades);
-            line[column] = (std::uint32_t(colour.r * 255) << 16) | (std::uint32_t(colour.g * 255) << 8) |
-                           std::uint32_t(colour.b * 255);
-        }
-    }
-    cairo_surface_mark_dirty(cells);
-    cairo_save(cr);
-    cairo_rectangle(cr, area.left, area.top, area.width, area.height);
-    cairo_clip(cr);
-    cairo_translate(cr, area.left, area.top);
-    cairo_scale(cr, area.width / bins, area.height / bins);
-    cairo_set_source_surface(cr, cells, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_paint(cr);
-    cairo_restore(cr);
-    cairo_surface_destroy(cells);
+    DrawLogDensity(cr, area.left, area.top, area.width, area.height,
+                   std::vector<double>(histogram.counts.begin(), histogram.counts.end()),
+                   histogram.bins, histogram.bins, double(peak), Decades);
 
     DrawAxes(cr, area, "l  (direction cosine along x)", "m  (direction cosine along y)");
 
@@ -81,29 +56,8 @@ void DrawDirectionPanel(cairo_t* cr, const DirectionCosineHistogram& histogram,
     DrawText(cr, "incident", x + 10, y - 6, 14, 0.0, 1.0);
     cairo_restore(cr);
 
-    // Colour key.
-    const double keyLeft = area.left + area.width + 22, keyWidth = 18;
-    for (int i = 0; i < 200; ++i) {
-        const Rgb colour = ColourScale((i + 0.5) / 200.0);
-        cairo_set_source_rgb(cr, colour.r, colour.g, colour.b);
-        cairo_rectangle(cr, keyLeft, area.top + area.height * (1.0 - (i + 1) / 200.0), keyWidth,
-                        area.height / 200.0 + 0.5);
-        cairo_fill(cr);
-    }
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_set_line_width(cr, 1.0);
-    cairo_rectangle(cr, keyLeft + 0.5, area.top + 0.5, keyWidth, area.height);
-    cairo_stroke(cr);
-    const char* labels[] = {"0.001", "0.01", "0.1", "1"};
-    for (int decade = 0; decade <= 3; ++decade) {
-        const double y = area.top + area.height * (1.0 - decade / Decades);
-        cairo_move_to(cr, keyLeft + keyWidth, std::round(y) + 0.5);
-        cairo_line_to(cr, keyLeft + keyWidth + 5, std::round(y) + 0.5);
-        cairo_stroke(cr);
-        DrawText(cr, labels[decade], keyLeft + keyWidth + 8, y, 14, 0.0, 0.5);
-    }
-    DrawText(cr, "rays per cell, relative to the densest (log scale)", keyLeft + keyWidth + 62,
-             area.top + area.height / 2, 16, 0.5, 0.0, -Pi / 2);
+    DrawLogColourKey(cr, area.left + area.width + 22, area.top, area.height, int(Decades),
+                     "rays per cell, relative to the densest (log scale)");
 }
 
 void DrawAnglePanel(cairo_t* cr, const AngleHistogram& histogram,
@@ -183,17 +137,39 @@ void DrawAnglePanel(cairo_t* cr, const AngleHistogram& histogram,
     cairo_restore(cr);
 }
 
+// Empty panels would say nothing: the reason goes across them.
+void DrawNoRayServed(cairo_t* cr, const TracePrediction& prediction) {
+    const std::string lines[] = {
+        prediction.refusalReason.empty()
+            ? std::string("No ray was served, though the tables serve this incidence.")
+            : "No ray was served: " + prediction.refusalReason + ".",
+        prediction.wouldBeServed.empty() ? std::string()
+                                         : "The plug-in would serve " +
+                                               prediction.wouldBeServed + ".",
+    };
+    const double top = PanelTop + PanelHeight / 2 - 50, height = 100;
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, 1.0, 0.97, 0.9, 0.95);
+    cairo_rectangle(cr, 60, top, ImageWidth - 120, height);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
+    cairo_set_line_width(cr, 2.0);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    DrawText(cr, lines[0], ImageWidth / 2.0, top + 33, 20, 0.5, 0.5, 0.0, true);
+    DrawText(cr, lines[1], ImageWidth / 2.0, top + 68, 18, 0.5, 0.5);
+    cairo_restore(cr);
+}
+
 }  // namespace
+
+bool PicturesAvailable() { return true; }
 
 bool WriteTracePlot(const std::string& path, const TraceSetup& setup,
                     const TracePrediction& prediction, const TraceCounts& counts,
                     std::string& error) {
-    cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, ImageWidth, ImageHeight);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_set_source_rgb(cr, 0, 0, 0);
+    const Canvas canvas = MakeCanvas(ImageWidth, ImageHeight);
+    cairo_t* cr = canvas.cr;
 
     const tools::Direction& d = setup.incident;
     const tools::Incidence incidence = tools::IncidenceOf(d);
@@ -211,15 +187,9 @@ bool WriteTracePlot(const std::string& path, const TraceSetup& setup,
     DrawDirectionPanel(cr, counts.directions, setup.incident);
     DrawAnglePanel(cr, counts.angles, PredictedBinShares(prediction, counts.angles),
                    counts.accepted);
+    if (counts.accepted == 0) DrawNoRayServed(cr, prediction);
 
-    cairo_destroy(cr);
-    const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
-    cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        error = path + ": cannot write the picture (" + cairo_status_to_string(status) + ")";
-        return false;
-    }
-    return true;
+    return WriteCanvas(canvas, path, error);
 }
 
 }  // namespace tabscatter::cli

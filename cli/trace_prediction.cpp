@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "host/ray_data.h"
 #include "model/incident_frame.h"
 #include "model/scatter_sampling.h"
+#include "table_check.h"
 
 namespace tabscatter::cli {
 
@@ -21,17 +23,50 @@ TracePrediction PredictTrace(const std::vector<tools::ScatterTable>& tables,
     if (!prediction.angles.angles.empty())
         prediction.maxAngleDegrees = prediction.angles.angles.back();
 
-    // The plug-in's own rules for the normal. A normal that passes both faces every direction
-    // the tables can give: they reach at most 25 + 64.83 degrees from the z axis.
+    for (const tools::TableShare& share : prediction.shares.tables) {
+        const std::vector<std::string> problems =
+            tools::TableProblems(tables[TableIndexForId(share.id)]);
+        if (!problems.empty())
+            prediction.faultyTables.push_back({share.id, share.share, problems[0], problems.size()});
+    }
+    std::stable_sort(prediction.faultyTables.begin(), prediction.faultyTables.end(),
+                     [](const FaultyTable& a, const FaultyTable& b) { return a.share > b.share; });
+
+    // In the order the plug-in judges a ray, by its own rules: the normal, the incidence,
+    // then each draw.
     const IncidentFrame frame =
         MakeIncidentFrame(incident.l, incident.m, incident.n, normal[0], normal[1], normal[2]);
-    if (!NormalLiesAlongZ(normal[2]))
+    const double polar = tools::IncidenceOf(incident).polarDegrees;
+    char degrees[32];
+    std::snprintf(degrees, sizeof degrees, "%.6g", polar);
+    if (!NormalLiesAlongZ(normal[2])) {
         prediction.refusalReason =
             "the normal is not along the z axis (|nz| below 0.9999999), which the plug-in refuses";
-    else if (NormalFacesAwayFromEveryDirection(frame))
+        prediction.wouldBeServed = "a normal along the z axis, such as --normal 0,0,1";
+    } else if (!(incident.n > 0.0)) {
+        prediction.refusalReason = std::string("the ray travels ") +
+                                   (incident.n < 0.0 ? "toward -z" : "across the z axis") +
+                                   ", from below the surface as the tables see it";
+        prediction.wouldBeServed =
+            "rays travelling toward +z up to 20 degrees from the z axis, such as --incident 10,0";
+    } else if (!(prediction.shares.refused < 1.0)) {
+        prediction.refusalReason = std::string("the incidence is ") + degrees +
+                                   " degrees from the z axis, beyond the 25-degree edge of the "
+                                   "tables";
+        prediction.wouldBeServed =
+            "incidences up to 20 degrees from the z axis in full, and from 20 to 25 degrees a "
+            "share that falls from all to none";
+    } else if (NormalFacesAwayFromEveryDirection(frame)) {
         prediction.refusalReason =
-            "the normal faces away from every direction the tables can give; the plug-in "
-            "refuses each ray at its first rejected attempt";
+            "the normal points to -z, against every scattered direction; the plug-in gives up "
+            "on each ray after its first attempt and refuses it";
+        prediction.wouldBeServed = "the normal pointing to +z, --normal 0,0,1";
+    }
+    if (prediction.refusalReason.empty() && !(prediction.angles.servingWeight > 0.0) &&
+        !prediction.shares.tables.empty()) {
+        prediction.refusalReason = "no table that serves this incidence gives a usable draw";
+        prediction.wouldBeServed = "sound tables: run 'tabscatter check' on the set";
+    }
     prediction.acceptedShare =
         prediction.refusalReason.empty() ? prediction.angles.servingWeight : 0.0;
     return prediction;

@@ -13,12 +13,22 @@
 
 namespace tabscatter::cli {
 
+// A table that serves the incidence and has problems.
+struct FaultyTable {
+    int id;
+    double share;                // of the rays the incidence sends to the tables
+    std::string firstProblem;
+    std::size_t problems;
+};
+
 struct TracePrediction {
     tools::TableShares shares;          // the plug-in's table choice for the incidence
     tools::AngleDistribution angles;    // the scatter angle over the served rays
     double acceptedShare = 0.0;         // of all rays
-    std::string refusalReason;          // set when the surface normal refuses every ray
+    std::string refusalReason;          // set when every ray is refused: why
+    std::string wouldBeServed;          // and what the plug-in would serve instead
     double maxAngleDegrees = 0.0;       // the widest angle the serving tables give
+    std::vector<FaultyTable> faultyTables;  // of those that serve, in share order
 };
 
 // `tables` by storage index, all 35 present. The normal is a unit vector.

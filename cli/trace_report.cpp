@@ -50,7 +50,8 @@ std::vector<PercentileComparison> ComparePercentiles(const TracePrediction& pred
 }
 
 void PrintTraceReport(std::ostream& out, const TraceSetup& setup,
-                      const TracePrediction& prediction, const TraceCounts& counts) {
+                      const TracePrediction& prediction, const TraceCounts& counts,
+                      const Agreement& agreement) {
     const tools::Direction& d = setup.incident;
     const tools::Incidence incidence = tools::IncidenceOf(d);
     const double polar = incidence.polarDegrees, azimuth = incidence.azimuthDegrees;
@@ -76,7 +77,8 @@ void PrintTraceReport(std::ostream& out, const TraceSetup& setup,
         << Format("  refused  %13s %9.3f %%  %9.3f %%\n", WithThousands(counts.refused).c_str(),
                   Percent(counts.refused, all), 100.0 * (1.0 - prediction.acceptedShare));
     if (!prediction.refusalReason.empty())
-        out << "  Every ray is expected to be refused: " << prediction.refusalReason << ".\n";
+        out << "  Every ray is expected to be refused: " << prediction.refusalReason << ".\n"
+            << "  The plug-in would serve " << prediction.wouldBeServed << ".\n";
 
     out << "\nTables: the plug-in serves each ray from one of the four tables around the\n"
            "incidence, drawn with bilinear weights, and does not say which; the shares below\n"
@@ -87,19 +89,60 @@ void PrintTraceReport(std::ostream& out, const TraceSetup& setup,
         const std::string incidence =
             Format("%.0f, %.0f degrees", node.polarDegrees, node.azimuthDegrees);
         out << Format("  %-6d  %-26s%9.4f %%\n", share.id, incidence.c_str(), 100.0 * share.share);
+        for (const FaultyTable& faulty : prediction.faultyTables)
+            if (faulty.id == share.id)
+                out << "          faulty: " << faulty.firstProblem
+                    << (faulty.problems > 1
+                            ? " (and " + std::to_string(faulty.problems - 1) + " more problems)"
+                            : std::string())
+                    << "\n";
     }
     if (prediction.shares.refused > 0.0)
         out << Format("  %-6s  %-26s%9.4f %%  (refused)\n", "none", "beyond the 25-degree edge",
                       100.0 * prediction.shares.refused);
 
+    out << "\nAgreement with the tables, judged as a whole: Pearson's chi-square test over the\n"
+           "scatter angle in cells the tables give equal shares, and the refused rays\n";
+    if (!agreement.judged) {
+        out << "  not judged: " << agreement.notJudged << "\n";
+    } else {
+        out << Format("  chi-square %.1f on %d degrees of freedom (%d cells of the angle%s), p = %.2g\n",
+                      agreement.chiSquare, agreement.degreesOfFreedom, agreement.angleCells,
+                      agreement.refusedCell ? " and the refused rays" : "",
+                      agreement.chiSquarePValue);
+        if (agreement.refusedTail >= 0.0)
+            out << Format("  refused rays, too few expected for a cell: %s traced, %.3g expected, "
+                          "Poisson tail p = %.2g\n"
+                          "  together, twice the smaller p: p = %.2g\n",
+                          WithThousands(counts.refused).c_str(),
+                          (1.0 - prediction.acceptedShare) *
+                              static_cast<double>(counts.accepted + counts.refused),
+                          agreement.refusedTail, agreement.pValue);
+        if (agreement.Flagged())
+            out << "  FLAGGED: the traced rays do not follow the tables (p below 1 %)\n"
+                << "  largest departure: " << agreement.worstCell
+                << Format(" (%+.1f standard deviations)\n", agreement.worstDeviation)
+                << "  A sound set is flagged in 1 trace of 100: trace again with another --seed "
+                   "to tell\n  chance from a fault.\n";
+        else
+            out << "  consistent with the tables. A sound set gives p below 1 % in 1 trace of "
+                   "100, and\n  only such a trace is flagged.\n";
+    }
+
     const std::vector<PercentileComparison> rows = ComparePercentiles(prediction, counts);
     if (!rows.empty()) {
-        out << "\nScatter angle from the incident direction (degrees), traced against the tables\n"
+        out << "\nScatter angle from the incident direction (degrees), traced against the tables,\n"
+               "for information: each row alone lies outside its margin 5 times in 100\n"
                "  percentile      traced      tables  difference  95 % margin\n";
+        // Decimals enough for the smallest margin to show: narrow lobes are no column of zeros.
+        double smallest = 1.0;
         for (const PercentileComparison& row : rows)
-            out << Format("  %10.1f  %10.4f  %10.4f  %+10.4f  %11.4f\n", row.percent, row.traced,
-                          row.predicted, row.traced - row.predicted, row.margin95);
-        out << "  A traced value lies within its margin of the tables' 95 times in 100.\n";
+            if (row.margin95 > 0.0) smallest = std::min(smallest, row.margin95);
+        const int d = std::clamp(1 - static_cast<int>(std::floor(std::log10(smallest))), 4, 9);
+        for (const PercentileComparison& row : rows)
+            out << Format("  %10.1f  %10.*f  %10.*f  %+10.*f  %11.*f\n", row.percent, d,
+                          row.traced, d, row.predicted, d, row.traced - row.predicted, d,
+                          row.margin95);
         if (counts.angles.beyond > 0)
             out << "  " << WithThousands(counts.angles.beyond) << " rays scattered beyond "
                 << Format("%.4g", counts.angles.binWidthDegrees * counts.angles.counts.size())

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <vector>
 
+#include "trace_agreement.h"
 #include "trace_prediction.h"
 #include "trace_run.h"
 
@@ -22,7 +23,8 @@ std::vector<PercentileComparison> ComparePercentiles(const TracePrediction& pred
                                                      const TraceCounts& counts);
 
 void PrintTraceReport(std::ostream& out, const TraceSetup& setup,
-                      const TracePrediction& prediction, const TraceCounts& counts);
+                      const TracePrediction& prediction, const TraceCounts& counts,
+                      const Agreement& agreement);
 
 // 1234567 as "1,234,567".
 std::string WithThousands(std::uint64_t value);

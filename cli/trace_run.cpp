@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <thread>
 #include <vector>
 
+#include "interrupt_cleanup.h"
 #include "model/angles.h"
 #include "progress_bar.h"
 #include "ray_seeds.h"
@@ -18,6 +20,7 @@ namespace tabscatter::cli {
 namespace {
 
 constexpr std::uint64_t ProgressStep = 4096;
+constexpr double LengthJudgedAfterSeconds = 1.0;
 
 using Clock = std::chrono::steady_clock;
 
@@ -69,11 +72,19 @@ double AngleBetweenDegrees(const tools::Direction& a, const tools::Direction& b)
     return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), dot) * DegreesPerRadian;
 }
 
-bool RunTrace(const TraceSetup& setup, TraceCounts& counts, std::string& error) {
+bool RunTrace(const TraceSetup& setup, TraceCounts& counts, std::string& error,
+              std::ostream* notices) {
     standin::Plugin plugin;
-    if (!standin::LoadFreshPlugin(setup.pluginPath, plugin, error)) {
-        error = "cannot load the plug-in " + setup.pluginPath + ": " + error;
-        return false;
+    int copyTicket = -1;
+    {
+        // A signal during the load waits until the private copy is marked, so that Ctrl-C
+        // never leaves it behind in the temporary folder.
+        const tools::SignalsHeld held;
+        if (!standin::LoadFreshPlugin(setup.pluginPath, plugin, error)) {
+            error = "cannot load the plug-in " + setup.pluginPath + ": " + error;
+            return false;
+        }
+        copyTicket = tools::MarkTemporary(plugin.privateCopy);
     }
 
     const int threads = static_cast<int>(
@@ -92,7 +103,15 @@ bool RunTrace(const TraceSetup& setup, TraceCounts& counts, std::string& error) 
         workers.emplace_back(TraceRange, std::cref(plugin), std::cref(setup), begin, end,
                              std::ref(parts[t]), std::ref(finished[t]), std::ref(done));
     }
+    bool judgedLength = false;
     while (done.load() < setup.rays) {
+        // Judged once the threads have run a moment, so that the rate is theirs.
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        if (!judgedLength && notices && elapsed >= LengthJudgedAfterSeconds) {
+            judgedLength = true;
+            const std::string notice = LongRunNotice(elapsed, done.load(), setup.rays);
+            if (!notice.empty()) *notices << "trace: " << notice << std::endl;
+        }
         progress.Show(done.load());
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -102,6 +121,7 @@ bool RunTrace(const TraceSetup& setup, TraceCounts& counts, std::string& error) 
             .count();
     progress.Finish();
     standin::UnloadPlugin(plugin);
+    tools::ForgetTemporary(copyTicket);
 
     counts.transmissionLow = parts[0].transmissionLow;
     counts.transmissionHigh = parts[0].transmissionHigh;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 
 #include "table_grid.h"
@@ -37,7 +38,10 @@ struct TraceCounts {
 // counts do not depend on the number of threads. The histograms in `counts` come with
 // their ranges set. The plug-in is loaded as a module of its own, so that it reads the
 // tables of setup.dataDirectory whatever else this process has loaded.
-bool RunTrace(const TraceSetup& setup, TraceCounts& counts, std::string& error);
+// A run that will take more than a minute says so on `notices`, if given, once its rate is
+// known.
+bool RunTrace(const TraceSetup& setup, TraceCounts& counts, std::string& error,
+              std::ostream* notices = nullptr);
 
 // The angle between two unit directions, in degrees, precise also when it is small.
 double AngleBetweenDegrees(const tools::Direction& a, const tools::Direction& b);

@@ -17,7 +17,9 @@ struct ScatterSample {
     double bsdf;                          // per steradian; negative readings already 0
 };
 
-// All samples taken at one incidence, in file order (duplicates merged).
+// All samples taken at one incidence, in file order (duplicates merged: readings of one
+// direction, to 1e-6 deg, averaged into the place of the first; at theta_s = 0 every
+// azimuth is one direction). Azimuths in [0, 360).
 struct MeasuredIncidence {
     double polarDegrees, azimuthDegrees;  // toward the source
     int firstLine;                        // file line of its first sample, for messages
@@ -41,8 +43,17 @@ struct MeasurementReadOptions {
     std::string column;  // empty: the first value column
 };
 
-// Reads a measurement file. On failure returns false and sets `error` to one line naming
-// the file, the line and, where it applies, the column:
+// Reads a measurement file, whole, into memory. Two layouts, told apart by the first line
+// that is no blank line or `#` comment:
+// - ASTM E1392: keyword lines (NAME value; NUM_POINTS, when given, must match the rows,
+//   the others are ignored), then `VARS theta_i,phi_i,theta_s,phi_s,<values...>`, then one
+//   row per sample; angles in radians; commas separate, or blanks in a line without one.
+// - CSV: a header row naming theta_i, phi_i, theta_s and phi_s in any order (without
+//   regard to case) and one or more value columns; angles in degrees.
+// Incidences agreeing to 1e-6 deg are one. Polar angles must lie in [0, 90] deg, azimuths
+// in [-360, 360] deg (up to 1e-4 deg beyond, rounding in the file, counts as the bound).
+// On failure returns false and sets `error` to one line naming the file, the line and,
+// where it applies, the column:
 //   "meas.csv:14: column bsdf: 'abc' is no number"
 bool ReadMeasurement(const std::string& path, const MeasurementReadOptions& options,
                      Measurement& measurement, std::string& error);

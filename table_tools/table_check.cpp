@@ -122,10 +122,11 @@ std::vector<std::string> TableProblems(const ScatterTable& table) {
     return problems;
 }
 
-TableSetCheck CheckTableSet(const std::string& dataDirectory) {
+TableSetCheck CheckTableSet(const std::string& dataDirectory, const std::string& tableName) {
     namespace fs = std::filesystem;
     TableSetCheck check;
     check.tables.resize(TableCount);
+    check.read.assign(TableCount, false);
     std::error_code ec;
     const fs::path folder = dataDirectory.empty() ? "/" : dataDirectory;
     if (!fs::is_directory(folder, ec)) {
@@ -133,20 +134,30 @@ TableSetCheck CheckTableSet(const std::string& dataDirectory) {
                                  (fs::exists(folder, ec) ? ": not a folder" : ": no such folder"));
         return check;
     }
-    check.loadable = dataDirectory.size() <= MaxDataDirectoryLength;
+    const std::size_t maxLength = MaxDataDirectoryLengthFor(tableName.size());
+    check.loadable = dataDirectory.size() <= maxLength;
     if (!check.loadable)
         check.problems.push_back(dataDirectory + ": the plug-in takes a data directory of at most " +
-                                 std::to_string(MaxDataDirectoryLength) + " characters; this one has " +
+                                 std::to_string(maxLength) + " characters; this one has " +
                                  std::to_string(dataDirectory.size()));
 
+    // A set's ZUL folder named in place of its data directory holds the files one level up.
+    int missing = 0;
+    bool filesInFolderItself = false;
     for (int index = 0; index < TableCount; ++index) {
-        const std::string path = TableFilePath(dataDirectory, TableIdForIndex(index));
+        const std::string path = TableFilePath(dataDirectory, TableIdForIndex(index), tableName);
         const std::string fileProblem = FileProblem(path, check.tables[index]);
         if (!fileProblem.empty()) {
             check.problems.push_back(path + ": " + fileProblem);
             check.loadable = false;
+            if (fileProblem == "missing") {
+                ++missing;
+                filesInFolderItself = filesInFolderItself ||
+                                      fs::exists(folder / fs::path(path).filename(), ec);
+            }
             continue;
         }
+        check.read[index] = true;
         const std::vector<std::string> problems = TableProblems(check.tables[index]);
         for (std::size_t i = 0; i < problems.size() && i < MaxProblemsPerFile; ++i)
             check.problems.push_back(path + ": " + problems[i]);
@@ -154,6 +165,25 @@ TableSetCheck CheckTableSet(const std::string& dataDirectory) {
             check.problems.push_back(path + ": ... and " +
                                      std::to_string(problems.size() - MaxProblemsPerFile) +
                                      " more problems");
+    }
+    if (missing == TableCount) {
+        const std::string first = TableFilePath(dataDirectory, TableIdForIndex(0), tableName);
+        const std::string tooLong = check.problems.size() > TableCount ? check.problems[0] : "";
+        check.problems.assign(1, fs::path(first).parent_path().string() +
+                                     ": none of the 35 table files is there (" +
+                                     fs::path(first).filename().string() + " to " +
+                                     fs::path(TableFilePath(dataDirectory, TableIdForIndex(TableCount - 1), tableName))
+                                         .filename()
+                                         .string() +
+                                     ")");
+        if (!tooLong.empty()) check.problems.insert(check.problems.begin(), tooLong);
+    }
+    if (filesInFolderItself) {
+        const std::string parent = folder.parent_path().string();
+        check.problems.insert(check.problems.begin(),
+                              dataDirectory + " looks like the ZUL folder of a set: did you mean "
+                                              "its parent" +
+                                  (parent.empty() ? std::string("?") : ", " + parent + "?"));
     }
     return check;
 }

@@ -19,11 +19,14 @@ inline constexpr std::size_t MaxProblemsPerFile = 20;
 struct TableSetCheck {
     std::vector<std::string> problems;  // "<file or folder>: <fault>", one per line
     std::vector<ScatterTable> tables;   // by storage index; those not read stay empty
+    std::vector<bool> read;             // by storage index: whether the file could be read
     // Whether the plug-in can load the set at all: the folder's name short enough, every
     // file present and long enough.
     bool loadable = false;
 };
 
-TableSetCheck CheckTableSet(const std::string& dataDirectory);
+// The set named by `tableName` below `dataDirectory`, as a plug-in built with that name reads it.
+TableSetCheck CheckTableSet(const std::string& dataDirectory,
+                            const std::string& tableName = DefaultTableName);
 
 }  // namespace tabscatter::tools

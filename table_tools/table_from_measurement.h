@@ -21,6 +21,7 @@ struct LobeOptions {
     // Samples only in the plane of incidence: take the lobe as symmetric about the
     // straight-through direction in direction-cosine space.
     bool symmetric = false;
+    int threads = 1;  // the incidences are resampled side by side
 };
 
 // Null on failure, with `error` naming the file, the line of the incidence's first sample
@@ -36,12 +37,13 @@ double MeasuredBsdf(const MeasuredLobes& lobes, const Direction& incident,
                     const Direction& scattered);
 
 // Where the lobe of an incidence comes from: "measured at 10 deg", "interpolated between
-// 10 and 20 deg", "extended from 30 deg".
+// 10 and 20 deg", "extended from 30 deg". The incidence is the direction of travel in the
+// plug-in's frame, as IncidenceOfTable gives it (the measurement's phi_i is its azimuth + 180).
 std::string LobeOrigin(const MeasuredLobes& lobes, const Incidence& incidence);
 
 struct ImportOptions {
     LobeOptions lobes;
-    double coneDegrees = 0.0;  // 0: the smallest cone that holds all but a negligible share
+    double coneDegrees = 0.0;  // 0: per table, the smallest cone that holds 99.9 % of the power
     int threads = 1;
     std::function<void(int tablesDone)> progress;  // may be empty
 };

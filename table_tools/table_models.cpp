@@ -57,19 +57,20 @@ ScatterModel DefaultModel(ScatterModelKind kind) {
 }
 
 std::string ModelParameterProblem(const ScatterModel& model) {
-    const double cone = model.coneDegrees;
-    if (!std::isfinite(cone) || cone <= 0.0)
-        return "--cone " + Number(cone) + ": the cone must be a positive angle in degrees";
-    if (cone >= ConeLimitDegrees)
-        return "--cone " + Number(cone) +
-               ": scatter angles must stay below 56 degrees, since the tables hold azimuth "
-               "rows for polar angles up to 55 degrees only";
+    // The model's own parameters first: a cone derived from a bad width would otherwise be
+    // blamed for it.
     switch (model.kind) {
         case ScatterModelKind::Gaussian:
             if (!std::isfinite(model.widthDegrees) || model.widthDegrees <= 0.0 ||
                 model.widthDegrees >= 90.0)
                 return "--width " + Number(model.widthDegrees) +
                        ": the width must be an angle above 0 and below 90 degrees";
+            if (model.widthDegrees < MinGaussianWidthDegrees)
+                return "--width " + Number(model.widthDegrees) + ": narrower than " +
+                       Number(MinGaussianWidthDegrees) +
+                       " degrees, which the tools cannot resolve: the trace measures angles "
+                       "near 0 in steps of 1e-08 degrees, so a lobe this narrow could be "
+                       "neither traced nor checked";
             break;
         case ScatterModelKind::Lambertian: break;
         case ScatterModelKind::Abg:
@@ -80,7 +81,34 @@ std::string ModelParameterProblem(const ScatterModel& model) {
                 return "--g " + Number(model.g) + ": g must lie from 0 to 10";
             break;
     }
+    const double cone = model.coneDegrees;
+    if (!std::isfinite(cone) || cone <= 0.0)
+        return "--cone " + Number(cone) + ": the cone must be a positive angle in degrees";
+    if (cone >= ConeLimitDegrees)
+        return "--cone " + Number(cone) +
+               ": scatter angles must stay below 56 degrees, since the tables hold azimuth "
+               "rows for polar angles up to 55 degrees only";
     return {};
+}
+
+double GaussianShareBeyondCone(double widthDegrees, double coneDegrees) {
+    // At normal incidence the power per unit projected solid angle is the lobe itself, a
+    // circular gaussian of deviation sin(width) over the unit disc of (l, m); the cone is
+    // the disc of radius sin(cone).
+    const double sigma = std::sin(widthDegrees * Degree);
+    const double c = std::sin(coneDegrees * Degree);
+    const double inside = -std::expm1(-0.5 * c * c / (sigma * sigma));
+    const double all = -std::expm1(-0.5 / (sigma * sigma));
+    return std::max(0.0, 1.0 - inside / all);
+}
+
+double WidestGaussianWithin(double coneDegrees, double share) {
+    double narrow = MinGaussianWidthDegrees, wide = 89.999;
+    for (int i = 0; i < 100; ++i) {
+        const double mid = 0.5 * (narrow + wide);
+        (GaussianShareBeyondCone(mid, coneDegrees) <= share ? narrow : wide) = mid;
+    }
+    return narrow;
 }
 
 std::string DescribeModel(const ScatterModel& model) {

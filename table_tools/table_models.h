@@ -29,6 +29,16 @@ inline constexpr double ConeLimitDegrees = 56.0;
 const char* ModelName(ScatterModelKind kind);
 bool ModelKindFromName(const std::string& name, ScatterModelKind& kind);
 
+// Narrower gaussian lobes the tools cannot resolve: the trace measures angles near 0 in
+// steps of 1e-8 degrees, so a lobe of 0.001 degrees is measured to about 1e-4 of itself.
+inline constexpr double MinGaussianWidthDegrees = 0.001;
+
+// The share of a gaussian lobe beyond the cone, at normal incidence: what the tables lose.
+double GaussianShareBeyondCone(double widthDegrees, double coneDegrees);
+
+// The widest gaussian lobe of which at most `share` lies beyond the cone.
+double WidestGaussianWithin(double coneDegrees, double share);
+
 // The defaults of each model; the gaussian's cone follows its width unless given.
 ScatterModel DefaultModel(ScatterModelKind kind);
 double DefaultGaussianCone(double widthDegrees);

@@ -13,7 +13,17 @@
 
 #include "plugin_fixture.h"
 
-#if defined(__GLIBC__)
+// ThreadSanitizer keeps its own allocator and cannot share malloc with this one: the
+// program would crash before its first test. Under it the test skips itself.
+#if defined(__SANITIZE_THREAD__)
+#define TABSCATTER_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TABSCATTER_THREAD_SANITIZER 1
+#endif
+#endif
+
+#if defined(__GLIBC__) && !defined(TABSCATTER_THREAD_SANITIZER)
 #include <cstddef>
 
 extern "C" {
@@ -121,7 +131,8 @@ class AllocationTest : public FreshPluginTest {
 protected:
     void SetUp() override {
 #if !defined(TABSCATTER_ALLOCATIONS_COUNTED)
-        GTEST_SKIP() << "allocations are counted with the GNU C library only";
+        GTEST_SKIP() << "allocations are counted with the GNU C library only, and not "
+                        "under ThreadSanitizer";
 #endif
         FreshPluginTest::SetUp();
         WriteTableSetOrFail(tables.path(), TaggedTable);

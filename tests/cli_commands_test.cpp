@@ -1,6 +1,9 @@
 // The tabscatter command line: make-tables then check round trips for every model, a
 // faulty set fails the check with its fault named, and usage errors exit 2.
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -8,6 +11,8 @@
 #include "exit_codes.h"
 #include "plugin_fixture.h"
 #include "tabscatter_app.h"
+#include "tabscatter_version.h"
+#include "write_target.h"
 
 namespace tabscatter::testing {
 namespace {
@@ -73,20 +78,118 @@ TEST(CliCommands, UsageErrorsExitTwoAndSayWhatIsWrong) {
         {{"make-tables", "dir", "--model", "lambertian", "--width", "3"},
          "--width applies to the gaussian model only"},
         {{"make-tables", "dir", "--model", "abg", "--b", "0"}, "--b 0: B must be positive"},
+        {{"make-tables", "", "--width", "3"}, "DIR is empty"},
+        // Each message names the option typed, not one derived from it.
+        {{"make-tables", "dir", "--width", "-3"}, "--width -3: the width must be an angle above 0"},
+        {{"make-tables", "dir", "--width", "nan"}, "--width nan: the width must be"},
+        {{"make-tables", "dir", "--width", "60"},
+         "--width 60: too wide for the tables, which hold scatter angles below 56 degrees: the "
+         "cone would stop at 55 degrees and cut off 25.9 % of the lobe. Give a width of at most "
+         "15.9 degrees"},
+        {{"make-tables", "dir", "--width", "1e-6"}, "--width 1e-06: narrower than 0.001 degrees"},
+        {{"trace", "dir", "--incident", "12,30", "--plot", "trace.jpg"},
+         "--plot trace.jpg: the picture is written as PNG"},
+        {{"check", "dir", "--plot", "set.txt"}, "--plot set.txt: the picture is written as PNG"},
+        {{"import", "", "meas.csv"}, "DIR is empty"},
         {{"trace", "dir"}, "--incident is required"},
         {{"trace", "dir", "--incident", "12"}, "--incident"},
         {{"trace", "dir", "--incident", "twelve,30"}, "--incident"},
         {{"trace", "dir", "--incident", "200,30"}, "the polar angle must lie from 0 to 180"},
         {{"trace", "dir", "--incident", "12,30", "--rays", "0"}, "--rays 0"},
         {{"trace", "dir", "--incident", "12,30", "--threads", "0"}, "--threads"},
+        {{"trace", "dir", "--incident", "12,30", "--seed", "-1"}, "--seed"},
         {{"trace", "dir", "--incident", "12,30", "--normal", "0,0,2"},
          "the normal must be a unit vector"},
+        {{"check", "dir", "--table-name", "../ZUL"}, "a table name is made of letters"},
+        {{"make-tables", "dir", "--table-name", ""}, "a table name has 1 to 64 characters"},
     };
     for (const auto& c : cases) {
         const CommandRun run = Tabscatter(c.arguments);
         EXPECT_EQ(run.status, cli::ExitUsage) << c.said;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        const auto typed = [&](const char* option) {
+            return std::find(c.arguments.begin(), c.arguments.end(), option) != c.arguments.end();
+        };
+        if (!typed("--cone")) EXPECT_EQ(run.err.find(": --cone"), std::string::npos) << run.err;
     }
+}
+
+TEST(CliCommands, VersionIsTheProjectVersion) {
+    const CommandRun run = Tabscatter({"--version"});
+    EXPECT_EQ(run.status, cli::ExitSuccess);
+    EXPECT_EQ(run.out, "tabscatter " TABSCATTER_VERSION "\n");
+}
+
+// A set under another table name is written, found and checked by that name only.
+TEST(CliCommands, TableNameNamesTheSetWrittenAndChecked) {
+    TempDir dir;
+    const CommandRun made = Tabscatter({"make-tables", dir.path(), "--table-name", "ZUL/FROSTED"});
+    ASSERT_EQ(made.status, cli::ExitSuccess) << made.err;
+    EXPECT_TRUE(fs::exists(dir.path() + "/ZUL/FROSTED101.bin"));
+    EXPECT_FALSE(fs::exists(dir.path() + TableNameTailPrefix + "101.bin"));
+
+    const CommandRun checked = Tabscatter({"check", dir.path(), "--table-name", "ZUL/FROSTED"});
+    EXPECT_EQ(checked.status, cli::ExitSuccess) << checked.out;
+    const CommandRun standard = Tabscatter({"check", dir.path()});
+    EXPECT_EQ(standard.status, cli::ExitFailure);
+    EXPECT_NE(standard.out.find("none of the 35 table files is there"), std::string::npos)
+        << standard.out;
+}
+
+TEST(CliCommands, MakeTablesReplacesNothingWithoutForce) {
+    TempDir dir;
+    const std::string set = dir.path() + "/set", other = dir.path() + "/other";
+    ASSERT_EQ(Tabscatter({"make-tables", set, "--model", "lambertian"}).status, cli::ExitSuccess);
+    fs::create_directories(other);
+    std::ofstream(other + "/notes.txt") << "not a table\n";
+    const std::map<std::string, std::string> before = FolderContents(dir.path());
+
+    const struct {
+        std::string folder;
+        std::string said;
+    } cases[] = {
+        {set, "already holds a table set (35 of 35 table files, " + set +
+                  "/ZUL/KORIVAT2417101.bin and on), which may be the only copy"},
+        {other, " is a folder that is not empty; the tables would go into " + other + "/ZUL"},
+        {other + "/notes.txt", "notes.txt is a file, not a folder"},
+    };
+    for (const auto& c : cases) {
+        const CommandRun run = Tabscatter({"make-tables", c.folder, "--model", "lambertian"});
+        EXPECT_EQ(run.status, cli::ExitFailure) << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(FolderContents(dir.path()), before);
+
+    // The root of the file system is a folder that is not empty, asked about without a write.
+    std::string why;
+    EXPECT_EQ(cli::JudgeWriteTarget("", why), cli::WriteTarget::NeedsForce);
+    EXPECT_NE(why.find("/ is the root of the file system"), std::string::npos) << why;
+
+    const CommandRun forced =
+        Tabscatter({"make-tables", set, "--model", "lambertian", "--cone", "40", "--force"});
+    EXPECT_EQ(forced.status, cli::ExitSuccess) << forced.err;
+    EXPECT_NE(FolderContents(dir.path()), before);
+    EXPECT_EQ(FolderContents(set).size(), std::size_t{TableCount + 1});  // no temporary left
+}
+
+TEST(CliCommands, AnExplicitConeThatCutsTheLobeIsWrittenWithAWarning) {
+    TempDir dir;
+    const CommandRun run = Tabscatter({"make-tables", dir.path(), "--width", "5", "--cone", "8"});
+    EXPECT_EQ(run.status, cli::ExitSuccess) << run.err;
+    EXPECT_NE(run.err.find("warning: --cone 8 cuts off 27.9 % of the gaussian lobe") , std::string::npos) << run.err;
+}
+
+TEST(CliCommands, CheckOfAZulFolderPointsToItsParent) {
+    TempDir dir;
+    ASSERT_EQ(Tabscatter({"make-tables", dir.path(), "--model", "lambertian"}).status,
+              cli::ExitSuccess);
+    const CommandRun run = Tabscatter({"check", dir.path() + "/ZUL"});
+    EXPECT_EQ(run.status, cli::ExitFailure);
+    EXPECT_EQ(run.out, dir.path() + "/ZUL looks like the ZUL folder of a set: did you mean its "
+                                    "parent, " + dir.path() + "?\n" +
+                           dir.path() + "/ZUL/ZUL: none of the 35 table files is there "
+                                        "(KORIVAT2417101.bin to KORIVAT2417507.bin)\n" +
+                           dir.path() + "/ZUL: not sound\n");
 }
 
 TEST(CliCommands, HelpIsASuccessOnEveryCommand) {
@@ -96,7 +199,13 @@ TEST(CliCommands, HelpIsASuccessOnEveryCommand) {
         const CommandRun run = Tabscatter(arguments);
         EXPECT_EQ(run.status, cli::ExitSuccess);
         EXPECT_NE(run.out.find("Usage: tabscatter"), std::string::npos) << run.out;
+        // Each command shows examples of its own.
+        const std::string example = "  tabscatter " + (arguments.size() > 1 ? arguments[0] : "");
+        EXPECT_NE(run.out.find(example), std::string::npos) << run.out;
     }
+    const std::string makeHelp = Tabscatter({"make-tables", "--help"}).out;
+    for (const char* model : {"--model lambertian", "--model abg", "--force"})
+        EXPECT_NE(makeHelp.find(model), std::string::npos) << model;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // tabscatter trace: the traced statistics against what the tables predict, counts that
 // do not depend on the number of threads, and the trace's failures and files.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -10,9 +12,19 @@
 #include "plugin_fixture.h"
 #include "table_from_model.h"
 #include "tabscatter_app.h"
+#include "progress_bar.h"
+#include "trace_agreement.h"
 #include "trace_command.h"
 #include "trace_prediction.h"
 #include "trace_report.h"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 // Fontconfig, which cairo asks for the fonts of the picture, keeps its configuration for
 // the life of the process; the leak checker would count it against the test.
@@ -169,15 +181,21 @@ TEST_F(TraceTest, FailuresExitOneAndSayWhich) {
 
     const struct {
         std::vector<std::string> arguments;
-        const char* said;
+        std::string said;
     } cases[] = {
         {{"trace", dir->path(), "--incident", "12,30", "--plugin", outputs.path() + "/none.so"},
+         "none.so: the plug-in file does not exist"},
+        {{"trace", dir->path(), "--incident", "12,30", "--plugin", dir->path() + "/ZUL/KORIVAT2417101.bin"},
          "cannot load the plug-in"},
         {{"trace", incomplete.path(), "--incident", "12,30", "--plugin", PluginPath()},
          "KORIVAT2417303.bin: missing"},
         {{"trace", dir->path(), "--incident", "12,30", "--rays", "10", "--plugin", PluginPath(),
           "--plot", outputs.path() + "/no-folder/trace.png"},
-         "no-folder/trace.png: cannot write the picture"},
+         "--plot " + outputs.path() + "/no-folder/trace.png: cannot write there (No such file or "
+         "directory); nothing traced"},
+        {{"trace", dir->path(), "--incident", "12,30", "--rays", "10", "--plugin", PluginPath(),
+          "--csv", outputs.path()},
+         "--csv " + outputs.path() + ": cannot write there (is a folder); nothing traced"},
     };
     for (const auto& c : cases) {
         const CommandRun run = Tabscatter(c.arguments);
@@ -186,5 +204,223 @@ TEST_F(TraceTest, FailuresExitOneAndSayWhich) {
     }
 }
 
+// A set under another table name is traced through the plug-in built with that name.
+TEST_F(TraceTest, TableNameTracesThroughThePluginBuiltWithIt) {
+    TempDir frosted;
+    std::string error;
+    tools::WriteSetOptions frostedSet;
+    frostedSet.tableName = "ZUL/FROSTED";
+    ASSERT_TRUE(tools::WriteTableSet(
+        frosted.path(), [](int id) { return (*tables)[TableIndexForId(id)]; }, frostedSet, error))
+        << error;
+    const std::vector<std::string> trace{"trace", frosted.path(), "--table-name", "ZUL/FROSTED",
+                                         "--incident", "12,30", "--rays", "2000", "--plugin"};
+
+    std::vector<std::string> arguments = trace;
+    arguments.push_back(TABSCATTER_FROSTED_PLUGIN_PATH);
+    const CommandRun served = Tabscatter(arguments);
+    EXPECT_EQ(served.status, cli::ExitSuccess) << served.err;
+
+    arguments = trace;
+    arguments.push_back(PluginPath());
+    const CommandRun refused = Tabscatter(arguments);
+    EXPECT_EQ(refused.status, cli::ExitFailure);
+    EXPECT_NE(refused.err.find("built with the table name ZUL/FROSTED?"), std::string::npos)
+        << refused.err;
+}
+
 }  // namespace
 }  // namespace tabscatter::testing
+
+namespace tabscatter::testing {
+namespace {
+
+TEST_F(TraceTest, ASoundSetIsFlaggedAtTheRateStated) {
+    // Many small traces of a sound set, four tables mixing and a fifth of the rays refused:
+    // their p-values must be spread evenly, so that 1 in 100 falls below the flag's 1 %.
+    // The bounds hold for a calibrated test with probability 0.997 (binomial tails of at most
+    // 0.001 each); the seeds are fixed, so the outcome never changes from run to run.
+    constexpr int Traces = 200;
+    cli::TraceSetup setup = Setup(21.0, 40.0, 2000, 1);
+    const cli::TracePrediction prediction = cli::PredictTrace(*tables, setup.incident, setup.normal);
+    int below[3] = {};  // p below 0.01, 0.1, 0.5
+    for (int seed = 1; seed <= Traces; ++seed) {
+        setup.seed = static_cast<std::uint64_t>(seed);
+        cli::TraceCounts counts = cli::ShapedCounts(setup.incident, prediction.maxAngleDegrees);
+        std::string error;
+        ASSERT_TRUE(cli::RunTrace(setup, counts, error)) << error;
+        const cli::Agreement agreement = cli::JudgeAgreement(prediction, counts);
+        ASSERT_TRUE(agreement.judged) << agreement.notJudged;
+        ASSERT_TRUE(agreement.refusedCell);
+        ASSERT_GE(agreement.angleCells, 95);
+        below[0] += agreement.Flagged();
+        below[1] += agreement.pValue < 0.1;
+        below[2] += agreement.pValue < 0.5;
+    }
+    EXPECT_LE(below[0], 7);  // expected 2
+    EXPECT_GE(below[1], 8);  // expected 20
+    EXPECT_LE(below[1], 34);
+    EXPECT_GE(below[2], 76);  // expected 100
+    EXPECT_LE(below[2], 124);
+}
+
+TEST_F(TraceTest, ATableOffByASmallShiftIsFlagged) {
+    // The plug-in draws from a table whose angles lie 0.05 degrees (a sixtieth of its lobe's
+    // width) above those the prediction is made from, as a fault in the loader or the sampling
+    // would show.
+    TempDir shiftedSet;
+    const auto shifted = [](int id) {
+        tools::ScatterTable table = (*tables)[TableIndexForId(id)];
+        if (id == 101) {
+            for (int entry = 1; entry < PolarQuantileCount; ++entry)
+                table.polarQuantiles[entry] += 0.05;
+            const double half = std::sin(0.5 * table.polarQuantiles[1] * Degree);
+            table.smallAngleCoefficient = 200.0 * half * half;
+        }
+        return table;
+    };
+    WriteTableSetOrFail(shiftedSet.path(), shifted);
+
+    for (std::uint64_t seed : {1, 2, 3}) {
+        cli::TraceSetup setup = Setup(0.0, 0.0, 400000, 4);
+        setup.seed = seed;
+        const cli::TracePrediction prediction =
+            cli::PredictTrace(*tables, setup.incident, setup.normal);
+        cli::TraceCounts sound = cli::ShapedCounts(setup.incident, prediction.maxAngleDegrees);
+        cli::TraceCounts off = sound;
+        std::string error;
+        ASSERT_TRUE(cli::RunTrace(setup, sound, error)) << error;
+        setup.dataDirectory = shiftedSet.path();
+        ASSERT_TRUE(cli::RunTrace(setup, off, error)) << error;
+        EXPECT_FALSE(cli::JudgeAgreement(prediction, sound).Flagged()) << "seed " << seed;
+        const cli::Agreement judged = cli::JudgeAgreement(prediction, off);
+        EXPECT_TRUE(judged.Flagged()) << "seed " << seed << ": p = " << judged.pValue;
+    }
+}
+
+TEST_F(TraceTest, AnAllRefusedTraceSaysWhyAndWhatWouldBeServed) {
+    const struct {
+        std::vector<std::string> options;
+        const char* why;
+        const char* served;
+    } cases[] = {
+        {{"--incident", "30,0"},
+         "the incidence is 30 degrees from the z axis, beyond the 25-degree edge of the tables",
+         "incidences up to 20 degrees from the z axis in full"},
+        {{"--incident", "12,30", "--normal", "1,0,0"}, "the normal is not along the z axis",
+         "a normal along the z axis, such as --normal 0,0,1"},
+        {{"--incident", "12,30", "--normal", "0,0,-1"}, "the normal points to -z",
+         "the normal pointing to +z"},
+        {{"--incident", "120,0"}, "the ray travels toward -z",
+         "rays travelling toward +z up to 20 degrees"},
+    };
+    TempDir outputs;
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments{"trace", dir->path(), "--rays", "1000", "--plugin",
+                                           PluginPath(), "--plot", outputs.path() + "/t.png"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const CommandRun run = Tabscatter(arguments);
+        EXPECT_EQ(run.status, cli::ExitSuccess) << run.err;
+        EXPECT_NE(run.out.find(std::string("Every ray is expected to be refused: ") + c.why),
+                  std::string::npos)
+            << run.out;
+        EXPECT_NE(run.out.find(std::string("The plug-in would serve ") + c.served),
+                  std::string::npos)
+            << run.out;
+        EXPECT_NE(run.out.find("not judged: no ray is expected to be served"), std::string::npos)
+            << run.out;
+    }
+}
+
+TEST_F(TraceTest, FaultyTablesThatServeTheIncidenceAreNamedWithTheirShares) {
+    TempDir faultySet;
+    WriteTableSetOrFail(
+        faultySet.path(),
+        [](int id) {
+            tools::ScatterTable table = (*tables)[TableIndexForId(id)];
+            if (id == 303) table.azimuth(12, 40) = -1.0f;
+            return table;
+        },
+        tools::UnsoundTables::Write);
+    const struct {
+        const char* incident;
+        const char* said;
+    } cases[] = {
+        {"12,30", "trace: faulty table 303 serves 60 % of these rays: azimuthQuantiles row 12 "
+                  "column 40: -1 is below column 39"},
+        {"0,0", "trace: none of the faulty tables serves this incidence"},
+    };
+    for (const auto& c : cases) {
+        const CommandRun run = Tabscatter({"trace", faultySet.path(), "--incident", c.incident,
+                                           "--rays", "1000", "--plugin", PluginPath()});
+        EXPECT_EQ(run.status, cli::ExitSuccess) << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    }
+}
+
+TEST(TraceProgress, ALongRunSaysSoAndTheTimeLeftReadsWell) {
+    const struct {
+        double elapsed;
+        std::uint64_t done, total;
+        const char* notice;
+    } cases[] = {
+        {1.0, 500, 1000, ""},
+        {1.0, 1000, 60000, ""},
+        {1.0, 1000, 61000, "this run will take about 1 min 01 s (1 min 00 s from now); Ctrl-C stops it"},
+        {2.0, 1000000, 10000000000, "this run will take about 5 h 33 min (5 h 33 min from now); Ctrl-C stops it"},
+        {1.0, 0, 1000, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cli::LongRunNotice(c.elapsed, c.done, c.total), c.notice);
+    EXPECT_EQ(cli::DurationText(0.2), "1 s");
+    EXPECT_EQ(cli::DurationText(59.4), "59 s");
+    EXPECT_EQ(cli::DurationText(200), "3 min 20 s");
+}
+
+}  // namespace
+}  // namespace tabscatter::testing
+
+#if !defined(_WIN32)
+namespace tabscatter::testing {
+namespace {
+
+TEST_F(TraceTest, CtrlCLeavesNoCopyOfThePlugin) {
+    TempDir temporary;
+    std::vector<std::string> environment{"TMPDIR=" + temporary.path()};
+    for (char** variable = environ; *variable; ++variable)
+        if (std::string(*variable).rfind("TMPDIR=", 0) != 0) environment.push_back(*variable);
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> arguments{"tabscatter", "trace", dir->path(), "--incident", "12,30",
+                                       "--rays", "1e11", "--threads", "1", "--plugin", PluginPath()};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, TABSCATTER_PROGRAM_PATH, &quiet, nullptr, argv.data(),
+                          envp.data()),
+              0);
+    posix_spawn_file_actions_destroy(&quiet);
+
+    // Interrupted once it is tracing: its copy of the plug-in is there.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (fs::is_empty(temporary.path()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(fs::is_empty(temporary.path()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_TRUE(fs::is_empty(temporary.path()));
+}
+
+}  // namespace
+}  // namespace tabscatter::testing
+#endif

@@ -134,7 +134,8 @@ TEST(SampleScatterDirection, OffSphereCandidatesAreRetriedAThousandTimesThenTake
 class DirectionSamplingTest : public FreshPluginTest {
 protected:
     void UseTable(const tools::ScatterTable& table) {
-        WriteTableSetOrFail(tables.path(), [&](int) { return table; });
+        // Some of these tables are faulty on purpose: the sampling must cope with them.
+        WriteTableSetOrFail(tables.path(), [&](int) { return table; }, tools::UnsoundTables::Write);
     }
     standin::ScatterResult Scatter(Ray ray, double seed) {
         ray.seed = seed;

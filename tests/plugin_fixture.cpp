@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #if defined(_WIN32)
 #include <process.h>
 #else
@@ -87,9 +89,25 @@ tools::ScatterTable TaggedTable(int id) {
 }
 
 void WriteTableSetOrFail(const std::string& dataDirectory,
-                         const std::function<tools::ScatterTable(int id)>& tableForId) {
+                         const std::function<tools::ScatterTable(int id)>& tableForId,
+                         tools::UnsoundTables unsound) {
     std::string error;
-    ASSERT_TRUE(tools::WriteTableSet(dataDirectory, tableForId, error)) << error;
+    tools::WriteSetOptions options;
+    options.unsound = unsound;
+    ASSERT_TRUE(tools::WriteTableSet(dataDirectory, tableForId, options, error)) << error;
+}
+
+std::map<std::string, std::string> FolderContents(const std::string& folder) {
+    std::map<std::string, std::string> contents;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        std::string bytes;
+        if (entry.is_regular_file()) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        contents[fs::relative(entry.path(), folder).string()] = bytes;
+    }
+    return contents;
 }
 
 LocalAngles LocalAnglesOf(const standin::Ray& in, const standin::ScatterResult& out) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "model/angles.h"
@@ -55,8 +56,10 @@ tools::ScatterTable TaggedTable(int id);
 double TagDegreesForId(int id);
 int IdForTagDegrees(double degrees);  // 0 when no tag lies within a degree
 
+// Sound tables unless told otherwise: faulty ones are written only on purpose.
 void WriteTableSetOrFail(const std::string& dataDirectory,
-                         const std::function<tools::ScatterTable(int id)>& tableForId);
+                         const std::function<tools::ScatterTable(int id)>& tableForId,
+                         tools::UnsoundTables unsound = tools::UnsoundTables::Refuse);
 
 // The polar angle and azimuth, in degrees, of a scattered direction about the incident
 // direction, in the frame the plug-in samples in, undoing the quadrant mirroring.
@@ -65,6 +68,10 @@ struct LocalAngles {
     double azimuthDegrees;  // 0..360
 };
 LocalAngles LocalAnglesOf(const standin::Ray& incident, const standin::ScatterResult& out);
+
+// Every file and folder below `folder`, by its path relative to it, with a file's bytes: to
+// see that a refused or failed write left a folder exactly as it was.
+std::map<std::string, std::string> FolderContents(const std::string& folder);
 
 // Upper tail probability of the chi-square distribution with `dof` degrees of freedom.
 double ChiSquareUpperTail(double statistic, int dof);

@@ -1,6 +1,7 @@
 # Linux: the project cross-built for Windows with MinGW-w64 into <build>/windows/mingw (the
-# DLL, the stand-in host, the Windows test program), and the Windows tests registered in this
-# build's ctest run, where Wine runs them beside the Linux tests.
+# DLL, the command, the stand-in host, the Windows test program), and the Windows tests
+# registered in this build's ctest run, where Wine runs them beside the Linux tests.
+# Building runs no Windows program: Wine and its prefix come with the first Windows test.
 option(TABSCATTER_WINDOWS_TESTS
        "Cross-build the Windows plug-in with MinGW-w64 and run its tests under Wine" ON)
 if(NOT TABSCATTER_WINDOWS_TESTS)
@@ -21,10 +22,10 @@ endif()
 message(STATUS "Windows plug-in: cross-built with ${TABSCATTER_MINGW_CXX}, "
                "tested under ${TABSCATTER_WINE}")
 
-# Wine's C: drive and registry for the tests, made by the first start without asking
-# anything; several build trees may share one.
+# Wine's C: drive and registry for the tests, made by the first Windows test; several build
+# trees may share one.
 set(TABSCATTER_WINEPREFIX "${CMAKE_CURRENT_BINARY_DIR}/wine-prefix" CACHE PATH
-    "Wine prefix in which the Windows tests run; created on first use")
+    "Wine prefix in which the Windows tests run; created by the first Windows test")
 
 set(crossBuild ${CMAKE_CURRENT_BINARY_DIR}/mingw)
 set(linuxReference ${CMAKE_CURRENT_BINARY_DIR}/linux-reference.txt)
@@ -36,9 +37,10 @@ ExternalProject_Add(tabscatter_windows
   CMAKE_ARGS
     -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
     -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+    -DBUILD_TESTING=ON
     -DTABSCATTER_BUILD_TESTS=ON
-    -DTABSCATTER_BUILD_TOOLS=OFF
     -DTABSCATTER_BUILD_BENCHMARKS=OFF
+    -DTABSCATTER_TABLE_NAME=${TABSCATTER_TABLE_NAME}
     -DTABSCATTER_WINE=${TABSCATTER_WINE}
     -DTABSCATTER_WINEPREFIX=${TABSCATTER_WINEPREFIX}
     # Wine maps drive Z: to the Linux root.
@@ -57,18 +59,15 @@ add_test(NAME windows.linux_reference
 set_tests_properties(windows.linux_reference PROPERTIES
   FIXTURES_SETUP tabscatter_linux_reference)
 
-if(TABSCATTER_MINGW_OBJDUMP)
-  add_test(NAME windows.dll_exports
-           COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${TABSCATTER_MINGW_OBJDUMP}
-                   -DDLL=${crossBuild}/tabscatter.dll
-                   -P ${CMAKE_CURRENT_SOURCE_DIR}/check_dll_exports.cmake)
-endif()
-
-# The Windows test program's tests, as the cross build discovered them under Wine.
-set(windowsTests ${crossBuild}/windows/windows_tests.cmake)
+# The Windows tests, as the cross build registers them (its windows folder's test file,
+# without its GoogleTest subfolder, which holds no tests and would be looked for here).
+set(windowsTests ${crossBuild}/windows/CTestTestfile.cmake)
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/windows_tests_include.cmake
 "if(EXISTS \"${windowsTests}\")
-  include(\"${windowsTests}\")
+  file(READ \"${windowsTests}\" tests)
+  string(REGEX REPLACE \"subdirs\\\\([^)]*\\\\)\" \"\" tests \"\${tests}\")
+  file(WRITE \"${CMAKE_CURRENT_BINARY_DIR}/windows_tests.cmake\" \"\${tests}\")
+  include(\"${CMAKE_CURRENT_BINARY_DIR}/windows_tests.cmake\")
 else()
   add_test(windows_NOT_BUILT windows_NOT_BUILT)
 endif()

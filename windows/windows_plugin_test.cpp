@@ -73,7 +73,10 @@ protected:
 
 void WriteComparisonTables(const std::string& dataDirectory) {
     std::string error;
-    ASSERT_TRUE(tools::WriteTableSet(dataDirectory, crossplatform::ComparisonTable, error)) << error;
+    tools::WriteSetOptions options;
+    options.unsound = tools::UnsoundTables::Write;  // the comparison covers every value
+    ASSERT_TRUE(tools::WriteTableSet(dataDirectory, crossplatform::ComparisonTable, options, error))
+        << error;
 }
 
 standin::Ray IncidentAt(double thetaDegrees, double phiDegrees, double seed) {

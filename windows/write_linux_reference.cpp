@@ -54,7 +54,10 @@ int main(int argc, char** argv) {
     const fs::path tables =
         fs::temp_directory_path() / ("tabscatter-linux-reference-" + std::to_string(getpid()));
     std::string error;
-    if (!tools::WriteTableSet(tables.string(), crossplatform::ComparisonTable, error)) {
+    // The comparison covers every value the plug-in meets, sound or not.
+    tools::WriteSetOptions options;
+    options.unsound = tools::UnsoundTables::Write;
+    if (!tools::WriteTableSet(tables.string(), crossplatform::ComparisonTable, options, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }

@@ -60,26 +60,56 @@ constexpr int TableIdForIndex(int index) {
 static_assert(TableIndexForId(101) == 0 && TableIndexForId(507) == 34);
 static_assert(TableIdForIndex(0) == 101 && TableIdForIndex(20) == 307);
 
-// File names: the data directory, unchanged, followed by the name tail "<sep>ZUL<sep>
-// KORIVAT2417<id>.bin". The host's own file system separates with a backslash.
-#if defined(_WIN32)
-inline constexpr char TableNameTailPrefix[] = "\\ZUL\\KORIVAT2417";
-#else
-inline constexpr char TableNameTailPrefix[] = "/ZUL/KORIVAT2417";
+// File names: the data directory, unchanged, followed by the name tail: a separator, the
+// table name with the platform's separators, the id and ".bin". The table name is a build
+// option (safe characters, '/' between folders), so that a second plug-in built with another
+// name serves a table set of its own beside the first. The host's own file system separates
+// with a backslash.
+#if !defined(TABSCATTER_TABLE_NAME)
+#define TABSCATTER_TABLE_NAME "ZUL/KORIVAT2417"
 #endif
+inline constexpr char DefaultTableName[] = TABSCATTER_TABLE_NAME;
+inline constexpr std::size_t MaxTableNameLength = 64;
+static_assert(sizeof DefaultTableName - 1 >= 1 && sizeof DefaultTableName - 1 <= MaxTableNameLength);
+
+#if defined(_WIN32)
+inline constexpr char PathSeparator = '\\';
+#else
+inline constexpr char PathSeparator = '/';
+#endif
+
+struct TableNameTailPrefixText {
+    char text[sizeof DefaultTableName + 1];
+};
+constexpr TableNameTailPrefixText MakeTableNameTailPrefix() {
+    TableNameTailPrefixText prefix{};
+    prefix.text[0] = PathSeparator;
+    for (std::size_t i = 0; i < sizeof DefaultTableName; ++i)
+        prefix.text[i + 1] = DefaultTableName[i] == '/' ? PathSeparator : DefaultTableName[i];
+    return prefix;
+}
+inline constexpr TableNameTailPrefixText tableNameTailPrefix = MakeTableNameTailPrefix();
+inline constexpr const char* TableNameTailPrefix = tableNameTailPrefix.text;
+
 // Every id of the grid has three digits, so "%3d" adds no blank.
-inline constexpr int TableIdDigits = 3;
+inline constexpr std::size_t TableIdDigits = 3;
 static_assert(TableIdForIndex(0) >= 100 && MaxTableId < 1000);
-inline constexpr int TableNameTailLength =
-    static_cast<int>(sizeof TableNameTailPrefix - 1) + TableIdDigits +
-    static_cast<int>(sizeof ".bin" - 1);
+
+// The name tail of a table name: separator, name, the id's digits, ".bin".
+constexpr std::size_t TableNameTailLengthFor(std::size_t tableNameLength) {
+    return 1 + tableNameLength + TableIdDigits + (sizeof ".bin" - 1);
+}
+inline constexpr std::size_t TableNameTailLength = TableNameTailLengthFor(sizeof DefaultTableName - 1);
 
 // The longest data directory still leaves room for the name tail and its NUL in a
 // 400-byte name.
 inline constexpr std::size_t TableFileNameSize = 400;
+constexpr std::size_t MaxDataDirectoryLengthFor(std::size_t tableNameLength) {
+    return TableFileNameSize - 1 - TableNameTailLengthFor(tableNameLength);
+}
 inline constexpr std::size_t MaxDataDirectoryLength =
-    TableFileNameSize - 1 - TableNameTailLength;
-static_assert(MaxDataDirectoryLength == 376);
+    MaxDataDirectoryLengthFor(sizeof DefaultTableName - 1);
+static_assert(TableNameTailLengthFor(15) == 23 && MaxDataDirectoryLengthFor(15) == 376);
 
 // Forms the name of table `id` below `dataDirectory`. Returns false when it does not fit.
 inline bool FormatTableFileName(char (&name)[TableFileNameSize], const char* dataDirectory,

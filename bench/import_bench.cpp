@@ -1,0 +1,153 @@
+// Importing a measurement of a million samples: the lobes resampled and the 35 tables made on
+// every core, from samples on a goniometer's grid and from scattered samples (triangulated by
+// Qhull), and the whole road from the text of a CSV file. The peak memory of the process so
+// far is reported with each.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
+
+#include "sampled_measurement.h"
+#include "table_from_measurement.h"
+
+namespace tabscatter::bench {
+namespace {
+
+constexpr double Degree = 3.14159265358979323846 / 180.0;
+
+// A lobe 6 degrees wide along the plane of incidence and 3 across it.
+double Lobe(double ti, double pi, double ts, double ps) {
+    const tools::PlaneOffset o = tools::OffsetInPlaneOfIncidence(ti, pi, ts, ps);
+    const double a = o.along / std::sin(6 * Degree), c = o.across / std::sin(3 * Degree);
+    return std::exp(-0.5 * (a * a + c * c));
+}
+
+// 4 incidences of 357 x 720 directions: 1,028,164 samples.
+const tools::Measurement& GridMeasurement() {
+    static const tools::Measurement measurement = [] {
+        tools::GoniometerGrid grid;
+        grid.scatterPolarStepDegrees = 0.25;
+        grid.scatterAzimuthStepDegrees = 0.5;
+        return tools::SampledMeasurement(grid, Lobe, "grid.csv");
+    }();
+    return measurement;
+}
+
+// The same incidences, 250,000 directions each, uniform over the projected hemisphere.
+const tools::Measurement& ScatteredMeasurement() {
+    static const tools::Measurement measurement = [] {
+        tools::Measurement scattered = GridMeasurement();
+        std::mt19937_64 random(5);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        scattered.sampleCount = 0;
+        for (tools::MeasuredIncidence& incidence : scattered.incidences) {
+            incidence.samples.clear();
+            for (int k = 0; k < 250000; ++k) {
+                const double ts = std::asin(0.999 * std::sqrt(unit(random))) / Degree;
+                const double ps = 360.0 * unit(random);
+                incidence.samples.push_back(
+                    {ts, ps, Lobe(incidence.polarDegrees, incidence.azimuthDegrees, ts, ps)});
+            }
+            scattered.sampleCount += incidence.samples.size();
+        }
+        return scattered;
+    }();
+    return measurement;
+}
+
+const std::string& GridCsv() {
+    static const std::string text = [] {
+        std::ostringstream csv;
+        csv.precision(7);
+        csv << "theta_i,phi_i,theta_s,phi_s,bsdf\n";
+        for (const tools::MeasuredIncidence& incidence : GridMeasurement().incidences)
+            for (const tools::ScatterSample& s : incidence.samples)
+                csv << incidence.polarDegrees << "," << incidence.azimuthDegrees << ","
+                    << s.polarDegrees << "," << s.azimuthDegrees << "," << s.bsdf << "\n";
+        return csv.str();
+    }();
+    return text;
+}
+
+int Cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
+void ReportPeakMemory(benchmark::State& state) {
+#if !defined(_WIN32)
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
+#else
+    (void)state;
+#endif
+}
+
+void Import(benchmark::State& state, const tools::Measurement& measurement) {
+    tools::ImportOptions options;
+    options.threads = Cores();
+    for (auto _ : state) {
+        tools::ImportResult result;
+        std::string error;
+        if (!tools::ImportTables(measurement, options, result, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(result.tables.data());
+    }
+    state.counters["samples"] = static_cast<double>(measurement.sampleCount);
+    ReportPeakMemory(state);
+}
+
+void ImportMillionGridSamples(benchmark::State& state) { Import(state, GridMeasurement()); }
+BENCHMARK(ImportMillionGridSamples)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The lobes alone: the resampling onto the rasters, without the tables.
+void BuildLobesOfMillionGridSamples(benchmark::State& state) {
+    tools::LobeOptions options;
+    options.threads = Cores();
+    for (auto _ : state) {
+        std::string error;
+        const auto lobes = tools::BuildMeasuredLobes(GridMeasurement(), options, error);
+        if (!lobes) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(lobes.get());
+    }
+    ReportPeakMemory(state);
+}
+BENCHMARK(BuildLobesOfMillionGridSamples)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// From the text of the CSV file to the 35 tables.
+void ParseAndImportMillionGridSamples(benchmark::State& state) {
+    const std::string& text = GridCsv();
+    tools::ImportOptions options;
+    options.threads = Cores();
+    for (auto _ : state) {
+        tools::Measurement measurement;
+        tools::ImportResult result;
+        std::string error;
+        if (!tools::ParseMeasurement(text, "grid.csv", {}, measurement, error) ||
+            !tools::ImportTables(measurement, options, result, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(result.tables.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+    ReportPeakMemory(state);
+}
+BENCHMARK(ParseAndImportMillionGridSamples)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Last: the peak memory is the process's, and the triangulation's is the largest.
+void ImportMillionScatteredSamples(benchmark::State& state) { Import(state, ScatteredMeasurement()); }
+BENCHMARK(ImportMillionScatteredSamples)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace tabscatter::bench

@@ -1,0 +1,27 @@
+// tabscatter import: the 35 tables of a measured surface, from a file of BSDF samples.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "measurement.h"
+#include "table_from_measurement.h"
+
+namespace tabscatter::cli {
+
+struct ImportCommandOptions {
+    std::string dataDirectory;
+    std::string file;
+    tools::MeasurementReadOptions read;
+    tools::ImportOptions import;  // its progress is set by the command
+    std::string tableName = DefaultTableName;  // as the plug-in was built with
+    bool force = false;           // replace a set, or write into a folder that is not empty
+    bool progress = false;        // draw a progress bar on stderr
+};
+
+// Reads the measurement, makes and checks all 35 tables, and only then writes them, so that
+// a failed import leaves the data directory as it was. Returns ExitSuccess, or ExitFailure
+// with one message on `err` that names the file, the line and, where it applies, the column.
+int ImportMeasurement(const ImportCommandOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace tabscatter::cli

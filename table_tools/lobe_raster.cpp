@@ -1,0 +1,108 @@
+#include "lobe_raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace tabscatter::tools {
+
+namespace {
+
+constexpr int FinestNodesAcross = 2048;
+constexpr int CoarsestNodesAcross = 128;
+
+double TenthPercentile(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    const std::size_t k = (values.size() - 1) / 10;
+    std::nth_element(values.begin(), values.begin() + k, values.end());
+    return values[k];
+}
+
+}  // namespace
+
+LobeRaster RasterOver(const std::vector<OffsetSample>& points, std::vector<double> spacings,
+                      long maxNodes) {
+    const double spacing = TenthPercentile(std::move(spacings));
+    double uMin = points[0].u, uMax = uMin, vMin = points[0].v, vMax = vMin;
+    for (const OffsetSample& p : points) {
+        uMin = std::min(uMin, p.u), uMax = std::max(uMax, p.u);
+        vMin = std::min(vMin, p.v), vMax = std::max(vMax, p.v);
+    }
+    const double extent = std::max({uMax - uMin, vMax - vMin, 1e-6});
+    double step = std::clamp(0.5 * spacing, extent / FinestNodesAcross, extent / CoarsestNodesAcross);
+    if (!(step > 0.0)) step = extent / CoarsestNodesAcross;
+    LobeRaster raster;
+    for (;;) {
+        // One node beyond the box on every side, so that the edge of the measured area lies
+        // inside the raster.
+        raster.step = step;
+        raster.u0 = uMin - step;
+        raster.v0 = vMin - step;
+        raster.nu = static_cast<int>(std::ceil((uMax - uMin) / step)) + 3;
+        raster.nv = static_cast<int>(std::ceil((vMax - vMin) / step)) + 3;
+        if (static_cast<long>(raster.nu) * raster.nv <= maxNodes || (raster.nu <= 3 && raster.nv <= 3))
+            break;
+        step *= 1.25;
+    }
+    raster.values.assign(static_cast<std::size_t>(raster.nu) * raster.nv, 0.0f);
+    return raster;
+}
+
+double RasterValue(const LobeRaster& raster, double u, double v) {
+    const double x = (u - raster.u0) / raster.step, y = (v - raster.v0) / raster.step;
+    if (!(x >= 0.0 && y >= 0.0 && x <= raster.nu - 1 && y <= raster.nv - 1)) return 0.0;
+    const int i = std::min(static_cast<int>(x), raster.nu - 2);
+    const int j = std::min(static_cast<int>(y), raster.nv - 2);
+    const double fx = x - i, fy = y - j;
+    const float* row = &raster.values[static_cast<std::size_t>(j) * raster.nu + i];
+    const float* next = row + raster.nu;
+    return (1 - fy) * ((1 - fx) * row[0] + fx * row[1]) + fy * ((1 - fx) * next[0] + fx * next[1]);
+}
+
+void FillRaster(LobeRaster& raster, const std::function<double(double u, double v)>& value) {
+    for (int j = 0; j < raster.nv; ++j)
+        for (int i = 0; i < raster.nu; ++i)
+            raster.values[static_cast<std::size_t>(j) * raster.nu + i] =
+                static_cast<float>(value(raster.u(i), raster.v(j)));
+}
+
+void RasterizeTriangles(LobeRaster& raster, const std::vector<OffsetSample>& points,
+                        const std::vector<std::array<int, 3>>& triangles) {
+    for (const std::array<int, 3>& t : triangles) {
+        const OffsetSample &a = points[t[0]], &b = points[t[1]], &c = points[t[2]];
+        const double det = (b.u - a.u) * (c.v - a.v) - (c.u - a.u) * (b.v - a.v);
+        if (!(std::fabs(det) > 0.0)) continue;
+        // A node on an edge belongs to both triangles; either gives it the same value.
+        const double slack = 1e-9;
+        const auto first = [&](double lo, double origin) {
+            return std::max(0, static_cast<int>(std::ceil((lo - origin) / raster.step - slack)));
+        };
+        const auto last = [&](double hi, double origin, int count) {
+            return std::min(count - 1, static_cast<int>(std::floor((hi - origin) / raster.step + slack)));
+        };
+        const int i0 = first(std::min({a.u, b.u, c.u}), raster.u0);
+        const int i1 = last(std::max({a.u, b.u, c.u}), raster.u0, raster.nu);
+        const int j0 = first(std::min({a.v, b.v, c.v}), raster.v0);
+        const int j1 = last(std::max({a.v, b.v, c.v}), raster.v0, raster.nv);
+        for (int j = j0; j <= j1; ++j) {
+            const double v = raster.v(j);
+            for (int i = i0; i <= i1; ++i) {
+                const double u = raster.u(i);
+                const double wb = ((u - a.u) * (c.v - a.v) - (c.u - a.u) * (v - a.v)) / det;
+                const double wc = ((b.u - a.u) * (v - a.v) - (u - a.u) * (b.v - a.v)) / det;
+                const double wa = 1.0 - wb - wc;
+                if (wa < -slack || wb < -slack || wc < -slack) continue;
+                raster.values[static_cast<std::size_t>(j) * raster.nu + i] =
+                    static_cast<float>(wa * a.bsdf + wb * b.bsdf + wc * c.bsdf);
+            }
+        }
+    }
+}
+
+double RasterPower(const LobeRaster& raster) {
+    double sum = 0.0;
+    for (float value : raster.values) sum += value;
+    return sum * raster.step * raster.step;
+}
+
+}  // namespace tabscatter::tools
