@@ -90,6 +90,16 @@ void AddTableName(CLI::App& command, std::string& tableName) {
         ->capture_default_str();
 }
 
+// What every command that writes a table set takes: its threads and its --force.
+void AddWriteOptions(CLI::App& command, int& threads, bool& force) {
+    command.add_option("--threads", threads, "Threads to compute the tables on")
+        ->type_name("K")
+        ->check(CLI::Range(1, 1024))
+        ->capture_default_str();
+    command.add_flag("--force", force,
+                     "Replace a set already below DIR, or write into a folder that is not empty");
+}
+
 void AddMakeTables(CLI::App& app, MakeTablesArguments& arguments) {
     CLI::App* command = app.add_subcommand(
         "make-tables",
@@ -115,12 +125,7 @@ void AddMakeTables(CLI::App& app, MakeTablesArguments& arguments) {
         ->type_name("B");
     arguments.gOption =
         command->add_option("--g", arguments.g, "abg: g, 0 to 10 (default 2)")->type_name("G");
-    command->add_option("--threads", arguments.threads, "Threads to compute the tables on")
-        ->type_name("K")
-        ->check(CLI::Range(1, 1024))
-        ->capture_default_str();
-    command->add_flag("--force", arguments.force,
-                      "Replace a set already below DIR, or write into a folder that is not empty");
+    AddWriteOptions(*command, arguments.threads, arguments.force);
     command->footer(
         "A set already below DIR is never replaced without --force; a run that fails or is "
         "stopped leaves DIR as it was.\n\n"
@@ -258,12 +263,7 @@ void AddImport(CLI::App& app, ImportArguments& arguments) {
     command->add_flag("--symmetric", arguments.symmetric,
                       "Take a lobe measured only in the plane of incidence as symmetric about "
                       "the straight-through direction");
-    command->add_option("--threads", arguments.threads, "Threads to compute the tables on")
-        ->type_name("K")
-        ->check(CLI::Range(1, 1024))
-        ->capture_default_str();
-    command->add_flag("--force", arguments.force,
-                      "Replace a set already below DIR, or write into a folder that is not empty");
+    AddWriteOptions(*command, arguments.threads, arguments.force);
     command->footer(
         "A set already below DIR is never replaced without --force; an import that fails "
         "leaves DIR as it was.\n\n"
