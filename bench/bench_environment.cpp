@@ -132,6 +132,16 @@ std::vector<standin::Ray> MixedIncidences() {
     return rays;
 }
 
+std::vector<standin::Ray> RandomIncidences() {
+    std::vector<standin::Ray> rays;
+    for (std::size_t k = 0; k < RandomIncidenceCount; ++k) {
+        const double u = standin::RaySeed(11, k) / 4294967296.0;
+        const double v = standin::RaySeed(12, k) / 4294967296.0;
+        rays.push_back(IncidentAt(24.6 * u, 360.0 * v));
+    }
+    return rays;
+}
+
 std::vector<double> SeedTable(std::uint64_t runSeed) {
     std::vector<double> seeds(SeedCount);
     for (std::size_t i = 0; i < SeedCount; ++i) seeds[i] = standin::RaySeed(runSeed, i);

@@ -52,6 +52,11 @@ standin::Ray UpsideDownNormalRay();     // normal (0, 0, -1): no direction can p
 inline constexpr std::size_t MixedIncidenceCount = 64;
 std::vector<standin::Ray> MixedIncidences();
 
+// Incidences drawn at random over the same cone as MixedIncidences, too many for a branch
+// predictor to learn their order: rays that meet a curved surface or come from a wide source.
+inline constexpr std::size_t RandomIncidenceCount = 1 << 16;
+std::vector<standin::Ray> RandomIncidences();
+
 // Seeds of rays 0..SeedCount-1 of a run (standin::RaySeed), computed before the timing.
 inline constexpr std::size_t SeedCount = 4096;
 std::vector<double> SeedTable(std::uint64_t runSeed);

@@ -85,7 +85,8 @@ bool PrintSummary(const SummaryReporter& reporter, std::FILE* out) {
                  {"WorkedExample", "oblique: the worked example (0.1, 0.05, 0.99373)", ObliqueChainFactor},
                  {"RefusalBand", "22.5 degrees off the axis", 0.0},
                  {"RefusedByNormal", "refused by the normal check", 0.0},
-                 {"UpsideDownNormal", "normal upside down, refused after one attempt", 0.0}};
+                 {"UpsideDownNormal", "normal upside down, refused after one attempt", 0.0},
+                 {"RandomIncidence", "incidences at random over the whole grid", 0.0}};
     for (const auto& call : calls) {
         const Figure* figure = Find(figures, call.name);
         if (!figure) continue;

@@ -38,11 +38,32 @@ void RefusalBand(benchmark::State& state) { ScatterCalls(state, RefusalBandRay()
 void RefusedByNormal(benchmark::State& state) { ScatterCalls(state, RefusedByNormalRay()); }
 void UpsideDownNormal(benchmark::State& state) { ScatterCalls(state, UpsideDownNormalRay()); }
 
+// One call after another at random incidences, as a whole simulation meets them.
+void RandomIncidence(benchmark::State& state) {
+    const BenchEnvironment& env = Environment();
+    const std::vector<standin::Ray> rays = RandomIncidences();
+    const std::vector<double> seeds = SeedTable(2);
+    standin::RayData data;
+    standin::PackRay(rays[0], env.tables.path, data);
+    double* rayData = data.elements.data();
+    const auto scatter = env.plugin.userScatterDefinition;
+
+    std::size_t i = 0;
+    std::int64_t accepted = 0;
+    for (auto _ : state) {
+        PrepareCall(rayData, rays[i % RandomIncidenceCount], seeds[i % SeedCount]);
+        accepted += scatter(rayData) == 0;
+        ++i;
+    }
+    state.counters["accepted"] = static_cast<double>(accepted) / state.iterations();
+}
+
 BENCHMARK(NormalIncidence);
 BENCHMARK(WorkedExample);
 BENCHMARK(RefusalBand);
 BENCHMARK(RefusedByNormal);
 BENCHMARK(UpsideDownNormal);
+BENCHMARK(RandomIncidence);
 
 // The arguments of the libm calls of one scatter call, drawn as a call would meet them.
 struct LibmArguments {
