@@ -393,6 +393,9 @@ int UsageError(CLI::App& command, const std::string& problem, std::ostream& err)
 int RunTabscatter(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CLI::App app{"tabscatter: make, import, check and trace the table sets of the tabscatter plug-in.",
                  "tabscatter"};
+    // Options are spelt with dashes everywhere: on Windows a path such as /data/tables is a
+    // path, not an option.
+    app.allow_windows_style_options(false);
     app.require_subcommand(1);
     app.set_version_flag("--version", "tabscatter " TABSCATTER_VERSION);
     app.footer(
