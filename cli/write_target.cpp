@@ -24,9 +24,7 @@ WriteTarget JudgeWriteTarget(const std::string& dataDirectory, std::string& why,
     const std::vector<std::string> tables = tools::ExistingTableFiles(dataDirectory, tableName);
     if (!tables.empty()) {
         why = name + " already holds a table set (" + std::to_string(tables.size()) + " of " +
-              std::to_string(TableCount) + " table files, " +
-              fs::path(tables.front()).parent_path().string() + "/" +
-              fs::path(tables.front()).filename().string() +
+              std::to_string(TableCount) + " table files, " + tables.front() +
               (tables.size() > 1 ? " and on" : "") +
               "), which may be the only copy of a measured surface. Give --force to replace "
               "it, or name another folder";
