@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const NodeChoice byAngles = ChooseNodeFromAngles(l, m, n, r1, r2);
     if (byCosines.decided &&
         (byCosines.tableId != byAngles.tableId || byCosines.signs.sL != byAngles.signs.sL ||
-         byCosines.signs.sM != byAngles.signs.sM)) {
+         byCosines.signs.sM != byAngles.signs.sM ||
+         (byCosines.tableId != 0 && byCosines.tableIndex != TableIndexForId(byCosines.tableId)))) {
         std::fprintf(stderr, "ray_data_fuzzer: the cosines chose table %d, the angles %d\n",
                      byCosines.tableId, byAngles.tableId);
         std::abort();

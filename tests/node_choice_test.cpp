@@ -25,7 +25,9 @@ bool ExpectSameChoiceWhereDecided(double l, double m, double n, double r1, doubl
     if (!byCosines.decided) return false;
     const NodeChoice byAngles = ChooseNodeFromAngles(l, m, n, r1, r2);
     EXPECT_TRUE(byCosines.tableId == byAngles.tableId &&
-                byCosines.signs.sL == byAngles.signs.sL && byCosines.signs.sM == byAngles.signs.sM)
+                byCosines.signs.sL == byAngles.signs.sL && byCosines.signs.sM == byAngles.signs.sM &&
+                (byCosines.tableId == 0 ||
+                 byCosines.tableIndex == TableIndexForId(byCosines.tableId)))
         << std::hexfloat << "l " << l << " m " << m << " n " << n << " r1 " << r1 << " r2 " << r2
         << std::defaultfloat << ": cosines chose " << byCosines.tableId << ", angles "
         << byAngles.tableId;

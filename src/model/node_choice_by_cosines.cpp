@@ -21,26 +21,29 @@ double PolarBands(double n) {
 // The sector's centre, and the angle from that centre as atan(z), |z| <= tan(11.25
 // degrees), by its series. A ray that rounding puts in the next sector lies a hair beyond
 // the edge, where the series is as good.
-double AzimuthBands(double x, double y) {
+SectorAzimuth AzimuthBandsFromSectorCentre(double x, double y) {
     const int sector = (y > x * SectorEdgeTangent[0]) + (y > x * SectorEdgeTangent[1]) +
                        (y > x * SectorEdgeTangent[2]);
     const double c = SectorCentreCosine[sector], s = SectorCentreSine[sector];
     const double z = (y * c - x * s) / (x * c + y * s);
-    const double z2 = z * z, z4 = z2 * z2;
-    const double series = (-1.0 / 3 + z2 * (1.0 / 5)) +
-                          z4 * ((-1.0 / 7 + z2 * (1.0 / 9)) + z4 * (-1.0 / 11));
+    // Grouped by powers of z^4, so that a call waits for three products and sums after z^2.
+    const double z2 = z * z, z4 = z2 * z2, z8 = z4 * z4;
+    const double series = ((-1.0 / 3 + z2 * (1.0 / 5)) + z4 * (-1.0 / 7 + z2 * (1.0 / 9))) +
+                          z8 * (-1.0 / 11);
     constexpr double BandsPerRadian = DegreesPerRadian / AzimuthBandWidthDegrees;
-    return SectorCentreBands[sector] + (BandsPerRadian * z + (BandsPerRadian * z * z2) * series);
+    return {sector, BandsPerRadian * z + (BandsPerRadian * z * z2) * series};
 }
 
 namespace {
 
 // The move a draw r makes from an angle of `bands` bands: to band floor(bands) + 1 when r is
-// at least its fraction of the way on, else one band further. That is floor(bands - r) + 2
-// for every fraction and draw, band edges included. 0 where bands - r lies within the margin
-// of a whole number, where the estimate cannot tell.
-int StepClearOfEdges(double bands, double r) {
-    const double shifted = bands - r + 1.0;  // above 0: bands >= 0, r <= 1
+// at least its fraction of the way on, else one band further. That is floor(bands + 1 - r)
+// + 1 for every fraction and draw, band edges included. The angle comes as an estimate and a
+// lead, a part known before the estimate (the azimuth's sector centre), to which the caller
+// has added 1 - r already: the sum waits for one addition after the estimate. 0 where the
+// sum lies within the margin of a whole number, where the estimate cannot tell.
+int StepClearOfEdges(double estimate, double leadPlusOneLessR) {
+    const double shifted = estimate + leadPlusOneLessR;  // above 0: bands >= 0, r <= 1
     const int whole = static_cast<int>(shifted);
     const double part = shifted - whole;
     return part > BandDecisionMargin && part < 1.0 - BandDecisionMargin ? whole + 1 : 0;
@@ -64,7 +67,7 @@ int AzimuthStepFromAngle(double x, double y, double r2) {
 // margin; the angles' own roundings are far smaller.
 NodeChoice ChooseNodeByCosines(double l, double m, double n, double r1, double r2) {
     // On and near the axis the choice is table 101, unmirrored, whatever the draws.
-    if (IsSurelyNormal(n)) return {true, 101, {1.0, 1.0}};
+    if (IsSurelyNormal(n)) return NodeAtBands(1, 1, {1.0, 1.0});
     const double x = std::fabs(l), y = std::fabs(m);
     // Between the normal threshold and the 25-degree edge, off both fold edges, finite and
     // neither vast nor so small that the products of the azimuth lose digits: there the
@@ -72,15 +75,17 @@ NodeChoice ChooseNodeByCosines(double l, double m, double n, double r1, double r
     constexpr double EdgeMargin = 1e-12;
     if (!(n > FarPolarEdgeCosine + EdgeMargin && n < NormalIncidenceCosine - EdgeMargin &&
           x > 0.0 && y > 0.0 && x + y < 1e300 && x + y > 1e-290))
-        return {false, 0, {1.0, 1.0}};
+        return {false, 0, 0, {1.0, 1.0}};
 
-    int polarStep = StepClearOfEdges(PolarBands(n), r1);
+    int polarStep = StepClearOfEdges(PolarBands(n), 1.0 - r1);
     if (polarStep == 0) polarStep = PolarStepFromAngle(n, r1);
-    int azimuthStep = StepClearOfEdges(AzimuthBands(x, y), r2);
+    const SectorAzimuth azimuth = AzimuthBandsFromSectorCentre(x, y);
+    int azimuthStep =
+        StepClearOfEdges(azimuth.bandsFromCentre, SectorCentreBands[azimuth.sector] + (1.0 - r2));
     if (azimuthStep == 0) azimuthStep = AzimuthStepFromAngle(x, y, r2);
-    // l and m are neither zero nor NaN here: their signs are the quadrant signs.
-    return {true, polarStep <= PolarBandCount ? 100 * polarStep + azimuthStep : 0,
-            {std::copysign(1.0, l), std::copysign(1.0, m)}};
+    // l and m are neither zero nor NaN here: their signs are the quadrant signs. Beyond the
+    // 25-degree edge the node lies on no table.
+    return NodeAtBands(polarStep, azimuthStep, {std::copysign(1.0, l), std::copysign(1.0, m)});
 }
 
 }  // namespace tabscatter

@@ -46,8 +46,19 @@ inline constexpr double BandDecisionMargin = 1e-6;
 // cosines above (0.001 to 25 degrees).
 double PolarBands(double n);
 
-// The folded azimuth in bands, phi / 15 degrees, of the direction (x, y), both positive.
-double AzimuthBands(double x, double y);
+// The folded azimuth of the direction (x, y), both positive, in bands (phi / 15 degrees):
+// the centre of its sector and the bands from that centre. The choice adds the centre to its
+// draw while the rest is still being computed.
+struct SectorAzimuth {
+    int sector;
+    double bandsFromCentre;
+};
+SectorAzimuth AzimuthBandsFromSectorCentre(double x, double y);
+
+inline double AzimuthBands(double x, double y) {
+    const SectorAzimuth azimuth = AzimuthBandsFromSectorCentre(x, y);
+    return SectorCentreBands[azimuth.sector] + azimuth.bandsFromCentre;
+}
 
 // The choice that ChooseNodeFromAngles makes for the same ray and draws. Rays within 0.0009
 // degrees of the axis are decided at once. Between the normal threshold and the 25-degree

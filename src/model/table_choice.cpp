@@ -52,13 +52,18 @@ int TableIdOfBands(int polarBand, int azimuthBand) {
     return onGrid ? 100 * polarBand + azimuthBand : 0;
 }
 
+NodeChoice NodeAtBands(int polarBand, int azimuthBand, QuadrantSigns signs) {
+    return {true, TableIdOfBands(polarBand, azimuthBand), TableIndexOfBands(polarBand, azimuthBand),
+            signs};
+}
+
 NodeChoice ChooseNodeFromAngles(double l, double m, double n, double r1, double r2) {
     const IncidentCell cell = ClassifyIncidence(l, m, n);
     // Each band moves up to the next node when its fraction exceeds its draw; a NaN
     // fraction never does.
     const int polarBand = cell.polar.band + (cell.polar.fraction > r1 ? 1 : 0);
     const int azimuthBand = cell.azimuth.band + (cell.azimuth.fraction > r2 ? 1 : 0);
-    return {true, TableIdOfBands(polarBand, azimuthBand), cell.signs};
+    return NodeAtBands(polarBand, azimuthBand, cell.signs);
 }
 
 TableChoice ChooseTableId(const IncidentFrame& frame, DrawGenerator& generator) {
@@ -70,7 +75,7 @@ TableChoice ChooseTableId(const IncidentFrame& frame, DrawGenerator& generator) 
     if (!node.decided) node = ChooseNodeFromAngles(frame.l, frame.m, frame.n, r1, r2);
 
     if (node.tableId == 0) return {false, node.signs, {}};
-    return {true, node.signs, PointAtTable(node.tableId)};
+    return {true, node.signs, PointAtTableIndex(node.tableIndex)};
 }
 
 }  // namespace tabscatter

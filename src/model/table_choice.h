@@ -45,8 +45,9 @@ IncidentCell ClassifyIncidence(double l, double m, double n);
 // fold. No table lies beyond the 25-degree edge, nor at the node of a direction that is no
 // unit vector.
 struct NodeChoice {
-    bool decided;  // false: this way of choosing could not tell
-    int tableId;   // 0: the node lies on no table
+    bool decided;    // false: this way of choosing could not tell
+    int tableId;     // 0: the node lies on no table
+    int tableIndex;  // the table's place in the store (TableIndexForId), when there is one
     QuadrantSigns signs;
 };
 
@@ -57,8 +58,13 @@ NodeChoice ChooseNodeFromAngles(double l, double m, double n, double r1, double 
 // there.
 int TableIdOfBands(int polarBand, int azimuthBand);
 
+// The decided choice of the node at a polar and an azimuth band: its table's id and place in
+// the store. The place follows from the bands at once; from the id it would wait for a lookup,
+// and everything after the choice waits for the table.
+NodeChoice NodeAtBands(int polarBand, int azimuthBand, QuadrantSigns signs);
+
 // Makes two draws (NonZeroDraw) in every case and, when the choice is accepted, hands back
-// the chosen table's view (PointAtTable).
+// the chosen table's view (PointAtTableIndex).
 TableChoice ChooseTableId(const IncidentFrame& frame, DrawGenerator& generator);
 
 }  // namespace tabscatter

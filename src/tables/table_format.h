@@ -48,10 +48,13 @@ constexpr bool IsValidTableId(int id) {
            azimuthBand <= AzimuthBandCount;
 }
 
-// Storage index 7(p - 1) + (a - 1), which is also the order in which files are loaded.
-constexpr int TableIndexForId(int id) {
-    return AzimuthBandCount * (id / 100 - 1) + (id % 100 - 1);
+// Storage index 7(p - 1) + (a - 1) of the table at polar band p and azimuth band a, which is
+// also the order in which files are loaded.
+constexpr int TableIndexOfBands(int polarBand, int azimuthBand) {
+    return AzimuthBandCount * (polarBand - 1) + (azimuthBand - 1);
 }
+
+constexpr int TableIndexForId(int id) { return TableIndexOfBands(id / 100, id % 100); }
 
 constexpr int TableIdForIndex(int index) {
     return 100 * (index / AzimuthBandCount + 1) + index % AzimuthBandCount + 1;
