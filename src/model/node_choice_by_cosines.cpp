@@ -43,7 +43,8 @@ namespace {
 // has added 1 - r already: the sum waits for one addition after the estimate. 0 where the
 // sum lies within the margin of a whole number, where the estimate cannot tell.
 int StepClearOfEdges(double estimate, double leadPlusOneLessR) {
-    const double shifted = estimate + leadPlusOneLessR;  // above 0: bands >= 0, r <= 1
+    // Above 0: the angle in bands is at least 0, and r at most 1.
+    const double shifted = estimate + leadPlusOneLessR;
     const int whole = static_cast<int>(shifted);
     const double part = shifted - whole;
     return part > BandDecisionMargin && part < 1.0 - BandDecisionMargin ? whole + 1 : 0;
