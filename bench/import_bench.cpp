@@ -15,7 +15,7 @@
 #endif
 
 #include "sampled_measurement.h"
-#include "table_from_measurement.h"
+#include "measurement_import.h"
 
 namespace tabscatter::bench {
 namespace {

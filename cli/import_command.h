@@ -5,7 +5,7 @@
 #include <string>
 
 #include "measurement.h"
-#include "table_from_measurement.h"
+#include "measurement_import.h"
 
 namespace tabscatter::cli {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "table_from_measurement.h"
+#include "measurement_import.h"
 #include "table_grid.h"
 #include "trace_histograms.h"
 

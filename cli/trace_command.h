@@ -6,7 +6,7 @@
 
 #include "tables/table_format.h"
 #include "measurement.h"
-#include "table_from_measurement.h"
+#include "measurement_import.h"
 #include "trace_run.h"
 
 namespace tabscatter::cli {

@@ -17,7 +17,7 @@
 #include "plugin_fixture.h"
 #include "set_plot.h"
 #include "table_lobe.h"
-#include "table_from_measurement.h"
+#include "measurement_import.h"
 #include "table_from_model.h"
 #include "trace_command.h"
 #include "trace_run.h"

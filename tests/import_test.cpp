@@ -9,7 +9,7 @@
 
 #include "plugin_fixture.h"
 #include "sampled_measurement.h"
-#include "table_from_measurement.h"
+#include "measurement_import.h"
 #include "table_from_model.h"
 #include "table_models.h"
 

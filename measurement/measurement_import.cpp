@@ -1,4 +1,4 @@
-#include "table_from_measurement.h"
+#include "measurement_import.h"
 
 #include <algorithm>
 #include <atomic>
