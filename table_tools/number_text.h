@@ -1,5 +1,5 @@
 // Numbers in messages and reports: the shortest form of `significantDigits` significant
-// digits, as printf's %g writes it, whatever the locale.
+// digits, as printf's %g writes it.
 #pragma once
 
 #include <cstdio>
