@@ -3,7 +3,6 @@
 #include "measurement.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -32,15 +31,19 @@ bool ParseMeasurement(std::string_view text, const std::string& name,
         return false;
     }
     Layout layout{};
-    layout.format = options.format == MeasurementFormat::Detect ? DetectFormat(line) : options.format;
+    layout.format = options.format == MeasurementFormat::Detect ? DetectFormat(line, cursor)
+                                                                 : options.format;
+    const bool csv = layout.format == MeasurementFormat::Csv;
 
-    NumPoints declared;
-    if (layout.format == MeasurementFormat::Astm && !ReadAstmHeader(cursor, name, line, declared, error))
+    AstmKeywords keywords;
+    if (csv ? !FindCsvHeader(cursor, name, line, layout.separator, error)
+            : !ReadAstmHeader(cursor, name, line, keywords, error))
         return false;
+    if (!csv) layout.separator = line.find(',') != std::string_view::npos ? ',' : Blanks;
+    // With semicolons or tabs between fields, a comma within one is a decimal comma.
+    layout.decimalComma = csv && layout.separator != ',';
     layout.headerLine = cursor.lineNumber;
-    const bool headerCommas = layout.format == MeasurementFormat::Csv ||
-                              line.find(',') != std::string_view::npos;
-    if (!ReadLayout(line, headerCommas, options, name, layout, measurement, error)) return false;
+    if (!ReadLayout(line, keywords, options, name, layout, measurement, error)) return false;
 
     Readings readings;
     // Room for as many rows as the rest can hold with a number and a separator per column:
@@ -51,31 +54,16 @@ bool ParseMeasurement(std::string_view text, const std::string& name,
     measurement.sampleCount = count;
     if (count == 0) {
         error = Where(name, layout.headerLine) + "no samples after " +
-                (layout.format == MeasurementFormat::Astm ? "the VARS line" : "the header row");
+                (csv ? "the header row" : "the VARS line");
         return false;
     }
-    if (declared.count >= 0 && static_cast<unsigned long long>(declared.count) != count) {
-        error = Where(name, declared.line) + "NUM_POINTS says " + std::to_string(declared.count) +
+    if (keywords.count >= 0 && static_cast<unsigned long long>(keywords.count) != count) {
+        error = Where(name, keywords.countLine) + "NUM_POINTS says " + std::to_string(keywords.count) +
                 " samples, the file holds " + std::to_string(count);
         return false;
     }
-
-    // Incidences in ascending polar, then azimuth order, each made of runs in file order.
-    std::vector<Keyed> incidences(readings.runs.size());
-    for (std::size_t r = 0; r < readings.runs.size(); ++r)
-        incidences[r] = {readings.runs[r].thetaI, readings.runs[r].phiI, static_cast<std::uint32_t>(r)};
-    SortIntoGroups(incidences);
-    std::vector<Keyed> directions, kept;
-    const Keyed* const end = incidences.data() + incidences.size();
-    for (const Keyed* run = incidences.data(); run != end;) {
-        const Keyed* runEnd = GroupEnd(run, end);
-        MeasuredIncidence& out = measurement.incidences.emplace_back();
-        out.polarDegrees = run->outer;
-        out.azimuthDegrees = run->inner;
-        out.firstLine = readings.runs[run->reading].line;
-        MergeRepeatedDirections(readings, run, runEnd, directions, kept, out, measurement.duplicates);
-        run = runEnd;
-    }
+    if (!CheckNotRadians(layout, readings.degrees, name, error)) return false;
+    GroupIncidences(readings, options.incidenceToleranceDegrees, measurement);
     return true;
 }
 

@@ -54,6 +54,81 @@ bool LooksLikeDataRow(std::string_view line) {
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
 }
 
+// A header row's separator: tabs, else semicolons, else commas, else blanks.
+char SeparatorOf(std::string_view line) {
+    for (const char separator : {'\t', ';', ','})
+        if (line.find(separator) != std::string_view::npos) return separator;
+    return Blanks;
+}
+
+// A header row names at least two of the angle columns, a unit after a name or not; one
+// name alone is as likely a word of the preamble.
+bool NamesAngleColumns(std::string_view line) {
+    bool named[AngleCount] = {};
+    ForEachField(line, SeparatorOf(line), [&](std::size_t, std::string_view field) {
+        const Role role = AngleRole(SplitUnit(ColumnName(field)).name);
+        if (role != Role::Ignored) named[static_cast<int>(role) - 1] = true;
+        return true;
+    });
+    return std::count(std::begin(named), std::end(named), true) >= 2;
+}
+
+// Whether a name or keyword line states reflection or transmission, by its words (runs of
+// letters, without regard to case): BRDF or reflectance, BTDF or transmittance and their
+// kin. Naming both, or neither, states neither.
+StatedScatter ScatterNamed(std::string_view text) {
+    static constexpr const char* Reflection[] = {"brdf", "reflection", "reflectance",
+                                                 "reflected", "reflective", "reflectivity"};
+    static constexpr const char* Transmission[] = {"btdf", "transmission", "transmittance",
+                                                   "transmitted", "transmissive"};
+    const auto letter = [](char c) { return AsciiLower(c) >= 'a' && AsciiLower(c) <= 'z'; };
+    const auto names = [](std::string_view word, const auto& words) {
+        return std::any_of(std::begin(words), std::end(words),
+                           [&](const char* w) { return EqualsIgnoringCase(word, w); });
+    };
+    bool reflection = false, transmission = false;
+    for (std::size_t i = 0; i < text.size();) {
+        if (!letter(text[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && letter(text[end])) ++end;
+        const std::string_view word = text.substr(i, end - i);
+        reflection |= names(word, Reflection);
+        transmission |= names(word, Transmission);
+        i = end;
+    }
+    if (reflection == transmission) return StatedScatter::Neither;
+    return reflection ? StatedScatter::Reflection : StatedScatter::Transmission;
+}
+
+// The keywords that state the kind of measurement: MEASUREMENT, and any that ends in TYPE
+// (SAMPLE_TYPE, MEASUREMENT_TYPE). Names and free text (SAMPLE_NAME, COMMENT) state nothing.
+bool StatesKind(std::string_view keyword) {
+    constexpr std::string_view Type = "TYPE";
+    return EqualsIgnoringCase(keyword, "MEASUREMENT") ||
+           (keyword.size() >= Type.size() &&
+            EqualsIgnoringCase(keyword.substr(keyword.size() - Type.size()), Type));
+}
+
+// The unit an angle column gives: degrees or radians; false for any other.
+bool AngleUnit(std::string_view unit, bool& radians) {
+    static constexpr const char* Degrees[] = {"deg", "degree", "degrees", "\xC2\xB0"};
+    static constexpr const char* Radians[] = {"rad", "radian", "radians"};
+    const auto among = [&](const auto& units) {
+        return std::any_of(std::begin(units), std::end(units),
+                           [&](const char* u) { return EqualsIgnoringCase(unit, u); });
+    };
+    radians = among(Radians);
+    return radians || among(Degrees);
+}
+
+constexpr const char* ReflectionRefused =
+    "the plug-in scatters about the direction of travel, so a BRDF's mirror peak would be "
+    "taken for light passing straight through; --reflection-as-forward reads it as forward "
+    "scatter all the same";
+
 std::string ListOf(const std::vector<std::string>& names) {
     constexpr std::size_t Longest = 12;
     std::string list;
@@ -81,15 +156,21 @@ int FirstRepeatedName(const std::vector<std::string>& names) {
 
 }  // namespace
 
-MeasurementFormat DetectFormat(std::string_view firstLine) {
-    if (IsVarsLine(firstLine)) return MeasurementFormat::Astm;
-    bool namesAngle = false;
-    ForEachField(firstLine, true, [&](std::size_t, std::string_view field) {
-        namesAngle = AngleRole(ColumnName(field)) != Role::Ignored;
-        return !namesAngle;
-    });
-    if (namesAngle) return MeasurementFormat::Csv;
-    return IsKeywordLine(firstLine) ? MeasurementFormat::Astm : MeasurementFormat::Csv;
+MeasurementFormat DetectFormat(std::string_view first, TextCursor after) {
+    bool keywordsOnly = true;
+    for (std::string_view line = first;; ) {
+        if (IsVarsLine(line)) return MeasurementFormat::Astm;
+        if (NamesAngleColumns(line)) return MeasurementFormat::Csv;
+        if (LooksLikeDataRow(line)) break;
+        keywordsOnly &= IsKeywordLine(line);
+        if (!NextContentLine(after, line))
+            return keywordsOnly ? MeasurementFormat::Astm : MeasurementFormat::Csv;
+    }
+    // Rows before any header: an ASTM file whose VARS line comes too late, or a CSV
+    // without its header row.
+    for (std::string_view line; NextContentLine(after, line);)
+        if (IsVarsLine(line)) return MeasurementFormat::Astm;
+    return MeasurementFormat::Csv;
 }
 
 std::string Where(const std::string& file, int line, std::string_view column) {
@@ -100,13 +181,39 @@ std::string Where(const std::string& file, int line, std::string_view column) {
     return where;
 }
 
-bool ReadLayout(std::string_view header, bool commas, const MeasurementReadOptions& options,
-                const std::string& file, Layout& layout, Measurement& measurement,
-                std::string& error) {
+bool FindCsvHeader(TextCursor& cursor, const std::string& file, std::string_view& line,
+                   char& separator, std::string& error) {
+    for (;;) {
+        if (NamesAngleColumns(line)) break;
+        const bool dataRow = LooksLikeDataRow(line);
+        if (dataRow || !NextContentLine(cursor, line)) {
+            error = Where(file, cursor.lineNumber) +
+                    "no header row naming theta_i, phi_i, theta_s and phi_s found" +
+                    (dataRow ? " before this data row" : "") +
+                    "; name the columns so in a row above the data, separated by commas, "
+                    "semicolons or tabs (a unit may follow a name, as in theta_i [deg]), or "
+                    "give an ASTM file its VARS line";
+            return false;
+        }
+    }
+    separator = SeparatorOf(line);
+    if (separator == Blanks) {
+        error = Where(file, cursor.lineNumber) +
+                "the header row separates its columns by blanks; separate them by commas, "
+                "semicolons or tabs (this line reads " + Quoted(line) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool ReadLayout(std::string_view header, const AstmKeywords& keywords,
+                const MeasurementReadOptions& options, const std::string& file, Layout& layout,
+                Measurement& measurement, std::string& error) {
     const std::string where = Where(file, layout.headerLine);
-    const char* headerKind = layout.format == MeasurementFormat::Astm ? "the VARS line" : "the header row";
+    const bool csv = layout.format == MeasurementFormat::Csv;
+    const char* headerKind = csv ? "the header row" : "the VARS line";
     bool unnamed = false;
-    ForEachField(header, commas, [&](std::size_t, std::string_view field) {
+    ForEachField(header, layout.separator, [&](std::size_t, std::string_view field) {
         const std::string_view name = ColumnName(field);
         unnamed = name.empty();
         layout.names.emplace_back(name);
@@ -117,24 +224,39 @@ bool ReadLayout(std::string_view header, bool commas, const MeasurementReadOptio
                 " has no name";
         return false;
     }
-    std::fill(std::begin(layout.angleColumn), std::end(layout.angleColumn), -1);
-    layout.roles.assign(layout.names.size(), Role::Value);
-    for (std::size_t c = 0; c < layout.names.size(); ++c) {
-        const Role role = AngleRole(layout.names[c]);
-        if (role == Role::Ignored) continue;
-        layout.roles[c] = role;
-        layout.angleColumn[static_cast<int>(role) - 1] = static_cast<int>(c);
-    }
-    const bool namesNoAngle = std::all_of(std::begin(layout.angleColumn), std::end(layout.angleColumn),
-                                          [](int c) { return c < 0; });
-    if (layout.format == MeasurementFormat::Csv && namesNoAngle) {
-        error = where + "no header row naming theta_i, phi_i, theta_s and phi_s (this line reads " +
-                Quoted(header) + ")";
-        return false;
-    }
     if (const int repeated = FirstRepeatedName(layout.names); repeated >= 0) {
         error = where + "column " + Printable(layout.names[repeated]) + ": named twice in " + headerKind;
         return false;
+    }
+    // Units belong to the CSV's names; the ASTM layout states radians once for all.
+    std::fill(std::begin(layout.angleColumn), std::end(layout.angleColumn), -1);
+    layout.roles.assign(layout.names.size(), Role::Value);
+    for (std::size_t c = 0; c < layout.names.size(); ++c) {
+        const NameAndUnit named = csv ? SplitUnit(layout.names[c]) : NameAndUnit{layout.names[c], {}};
+        const Role role = AngleRole(named.name);
+        if (role == Role::Ignored) continue;
+        const int a = static_cast<int>(role) - 1;
+        if (layout.angleColumn[a] >= 0) {
+            error = where + "column " + Printable(layout.names[c]) + ": a second " + AngleNames[a] +
+                    " column in " + headerKind;
+            return false;
+        }
+        layout.roles[c] = role;
+        layout.angleColumn[a] = static_cast<int>(c);
+        if (!csv) {
+            layout.radiansBecause[a] = "angles in the ASTM layout are radians";
+            continue;
+        }
+        bool radians = options.anglesInRadians;
+        if (!named.unit.empty() && !AngleUnit(named.unit, radians)) {
+            error = where + "column " + Printable(layout.names[c]) + ": unit " + Quoted(named.unit) +
+                    " is no unit of angle; write deg or rad";
+            return false;
+        }
+        layout.angleUnitStated |= !named.unit.empty();
+        if (radians)
+            layout.radiansBecause[a] = named.unit.empty() ? "--radians reads the angles as radians"
+                                                          : "the header gives this column in radians";
     }
     for (std::size_t c = 0; c < layout.names.size(); ++c)
         if (layout.roles[c] == Role::Value) measurement.valueColumns.push_back(layout.names[c]);
@@ -164,26 +286,46 @@ bool ReadLayout(std::string_view header, bool commas, const MeasurementReadOptio
         if (static_cast<int>(c) != layout.valueColumn && layout.roles[c] == Role::Value)
             layout.roles[c] = Role::Ignored;
     measurement.column = layout.names[layout.valueColumn];
+
+    // What the file holds: the column read says, or else a keyword line.
+    measurement.statedScatter = ScatterNamed(measurement.column);
+    if (measurement.statedScatter == StatedScatter::Neither)
+        measurement.statedScatter = keywords.stated;
+    if (measurement.statedScatter == StatedScatter::Reflection && !options.reflectionAsForward) {
+        error = keywords.stated == StatedScatter::Reflection &&
+                        ScatterNamed(measurement.column) == StatedScatter::Neither
+                    ? Where(file, keywords.statedLine) + "the file holds reflection (" +
+                          Printable(keywords.statedText) + "), but " + ReflectionRefused
+                    : where + "column " + Printable(measurement.column) +
+                          ": the file holds reflection, but " + ReflectionRefused;
+        return false;
+    }
     return true;
 }
 
 bool ReadAstmHeader(TextCursor& cursor, const std::string& file, std::string_view& line,
-                    NumPoints& declared, std::string& error) {
+                    AstmKeywords& keywords, std::string& error) {
     while (!IsVarsLine(line)) {
         if (LooksLikeDataRow(line)) {
             error = Where(file, cursor.lineNumber) + "a data row before the VARS line that names the columns";
             return false;
         }
-        if (EqualsIgnoringCase(FirstWord(line), "NUM_POINTS")) {
+        const std::string_view keyword = FirstWord(line);
+        if (EqualsIgnoringCase(keyword, "NUM_POINTS")) {
             const std::string_view value = Trim(KeywordValue(line));
             const char* const end = value.data() + value.size();
-            const auto [stop, status] = std::from_chars(value.data(), end, declared.count);
-            if (value.empty() || stop != end || status != std::errc() || declared.count < 0) {
+            const auto [stop, status] = std::from_chars(value.data(), end, keywords.count);
+            if (value.empty() || stop != end || status != std::errc() || keywords.count < 0) {
                 error = Where(file, cursor.lineNumber) + "NUM_POINTS " + Quoted(value) +
                         " is no count of samples";
                 return false;
             }
-            declared.line = cursor.lineNumber;
+            keywords.countLine = cursor.lineNumber;
+        }
+        if (keywords.stated == StatedScatter::Neither && StatesKind(keyword)) {
+            keywords.stated = ScatterNamed(KeywordValue(line));
+            keywords.statedLine = cursor.lineNumber;
+            keywords.statedText = line;
         }
         if (!NextContentLine(cursor, line)) {
             error = Where(file, cursor.lineNumber) +

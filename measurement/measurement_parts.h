@@ -42,14 +42,17 @@ struct TextCursor {
 // when the line count no longer fits the record's line numbers.
 bool NextContentLine(TextCursor& cursor, std::string_view& line);
 
+// The blank as a separator stands for runs of blanks (spaces and tabs).
+constexpr char Blanks = ' ';
+
 // Calls visit(index, field) for each trimmed field until it returns false; returns the
-// number of fields visited. Fields are split at commas, or at runs of blanks.
+// number of fields visited. Fields are split at each `separator`, or at runs of blanks.
 template <typename Visit>
-std::size_t ForEachField(std::string_view line, bool commas, Visit&& visit) {
+std::size_t ForEachField(std::string_view line, char separator, Visit&& visit) {
     std::size_t count = 0;
-    if (commas) {
+    if (separator != Blanks) {
         for (;;) {
-            const std::size_t end = line.find(',');
+            const std::size_t end = line.find(separator);
             if (!visit(count++, Trim(line.substr(0, end)))) return count;
             if (end == std::string_view::npos) return count;
             line.remove_prefix(end + 1);
@@ -68,6 +71,13 @@ std::size_t ForEachField(std::string_view line, bool commas, Visit&& visit) {
 // A column name as a header gives it: trimmed, one pair of double quotes taken off.
 std::string_view ColumnName(std::string_view field);
 
+// A column name split into the name proper and a unit in brackets or parentheses after
+// it, `theta_i [deg]` or `theta_s (rad)`; the unit is empty where there is none.
+struct NameAndUnit {
+    std::string_view name, unit;
+};
+NameAndUnit SplitUnit(std::string_view columnName);
+
 // A piece of the file for a message: short, and no control characters.
 std::string Printable(std::string_view text);
 std::string Quoted(std::string_view text);
@@ -75,43 +85,62 @@ std::string Quoted(std::string_view text);
 enum class NumberFault { None, NoNumber, NotFinite };
 
 // Locale-independent, the whole field or nothing. A leading plus sign is allowed; a value
-// too small for a double reads as 0, one too large is not finite.
-NumberFault ParseNumber(std::string_view field, double& value);
+// too small for a double reads as 0, one too large is not finite. With `decimalComma`, a
+// field with one comma and no point reads the comma as the point.
+NumberFault ParseNumber(std::string_view field, bool decimalComma, double& value);
 
 // ---- The layout (measurement_layout.cpp): which column holds what.
 
 struct Layout {
     MeasurementFormat format;
     int headerLine;                 // the VARS line or the header row
-    std::vector<std::string> names; // every column, in file order
+    std::vector<std::string> names; // every column, in file order, as the header writes it
     std::vector<Role> roles;        // by column
     int angleColumn[AngleCount];
     int valueColumn;
+    char separator = ',';           // CSV: of every row; ASTM: each row has its own
+    bool decimalComma = false;      // CSV separated by semicolons or tabs
+    // Why an angle column is read as radians, for messages; null: it is read as degrees.
+    const char* radiansBecause[AngleCount] = {};
+    bool angleUnitStated = false;   // some angle column gives its unit in the header
 };
 
-// A VARS line or keyword header means the ASTM layout; a first line naming an angle column
-// is a CSV header row.
-MeasurementFormat DetectFormat(std::string_view firstLine);
+// What the keyword lines before the VARS line say.
+struct AstmKeywords {
+    long long count = -1;  // NUM_POINTS, if given
+    int countLine = 0;
+    StatedScatter stated = StatedScatter::Neither;  // from the first keyword that says
+    int statedLine = 0;
+    std::string statedText;  // that keyword line, for messages
+};
+
+// Which layout a file has, from its first content line `first` on (`after` follows it):
+// a VARS line means ASTM, and a header row (a line naming angle columns) before any VARS
+// line means CSV. Where neither comes before the first data row, a VARS line further on,
+// or nothing but keyword lines, means ASTM; anything else is taken as a CSV without its
+// header row, for the CSV's message.
+MeasurementFormat DetectFormat(std::string_view first, TextCursor after);
 
 // "file:line: " and, given a column, "column name: ", to start a message with.
 std::string Where(const std::string& file, int line, std::string_view column = {});
 
-// Reads the column names of a VARS line (after the keyword) or of a header row and finds
-// the four angles and the value column asked for.
-bool ReadLayout(std::string_view header, bool commas, const MeasurementReadOptions& options,
-                const std::string& file, Layout& layout, Measurement& measurement,
-                std::string& error);
+// The header row of a CSV from `line` on, any preamble of free text skipped: leaves `line`
+// at it, with its separator in `separator`.
+bool FindCsvHeader(TextCursor& cursor, const std::string& file, std::string_view& line,
+                   char& separator, std::string& error);
 
-// The count a NUM_POINTS line gives, if any.
-struct NumPoints {
-    long long count = -1;
-    int line = 0;
-};
-
-// The ASTM header from `line` on: keyword lines up to the VARS line, NUM_POINTS read, the
-// others ignored. Leaves `line` at the column names of the VARS line.
+// The ASTM header from `line` on: keyword lines up to the VARS line, NUM_POINTS and the
+// kind of measurement read, the others ignored. Leaves `line` at the column names of the
+// VARS line.
 bool ReadAstmHeader(TextCursor& cursor, const std::string& file, std::string_view& line,
-                    NumPoints& declared, std::string& error);
+                    AstmKeywords& keywords, std::string& error);
+
+// Reads the column names of a VARS line (after the keyword) or of a header row, finds the
+// four angles, their units and the value column asked for, and refuses reflection unless
+// it is asked for.
+bool ReadLayout(std::string_view header, const AstmKeywords& keywords,
+                const MeasurementReadOptions& options, const std::string& file, Layout& layout,
+                Measurement& measurement, std::string& error);
 
 // ---- The samples as read (measurement_rows.cpp): the scattered side of each, and the
 // incidences as runs of consecutive rows that share one, so that a million rows at a few
@@ -123,14 +152,25 @@ struct IncidenceRun {
     std::uint32_t first;  // its first reading
 };
 
+// The extremes of the angles read as degrees, before azimuths are brought into [0, 360).
+struct DegreeSpan {
+    double polarMax = -1.0;
+    double azimuthMin = 720.0, azimuthMax = -720.0;
+};
+
 struct Readings {
     std::vector<ScatterSample> samples;  // degrees, azimuths in [0, 360), negatives as 0
     std::vector<IncidenceRun> runs;
+    DegreeSpan degrees;
 };
 
 // Reads every data row after the header.
 bool ReadRows(TextCursor& cursor, const Layout& layout, const std::string& file,
               Readings& readings, Measurement& measurement, std::string& error);
+
+// Refuses a CSV read in degrees whose angles look like radians (see the definition).
+bool CheckNotRadians(const Layout& layout, const DegreeSpan& span, const std::string& file,
+                     std::string& error);
 
 // ---- Grouping (measurement_grouping.cpp): incidences, and repeated directions within one.
 
@@ -141,17 +181,12 @@ struct Keyed {
 };
 
 // Sorts by (outer, inner, file order) after making the outer angles, and the inner angles
-// under one outer angle, that agree to SameAngleDegrees equal. Afterwards each run of
+// under one outer angle, that agree to `tolerance` degrees equal. Afterwards each run of
 // equal (outer, inner) is one group, in file order. Files mostly come sorted already.
-void SortIntoGroups(std::vector<Keyed>& keys);
+void SortIntoGroups(std::vector<Keyed>& keys, double tolerance);
 
-// The end of the group that starts at `run`.
-const Keyed* GroupEnd(const Keyed* run, const Keyed* last);
-
-// The samples of the incidence made of the runs [first, last), with repeated directions
-// averaged into the first of them. At the normal (theta_s = 0) every azimuth is the same direction.
-void MergeRepeatedDirections(const Readings& readings, const Keyed* first, const Keyed* last,
-                             std::vector<Keyed>& directions, std::vector<Keyed>& kept,
-                             MeasuredIncidence& out, std::size_t& duplicates);
+// The incidences of the readings, in ascending polar, then azimuth order, each with its
+// repeated directions averaged; incidences within `toleranceDegrees` are one.
+void GroupIncidences(const Readings& readings, double toleranceDegrees, Measurement& measurement);
 
 }  // namespace tabscatter::tools::measurement_parts

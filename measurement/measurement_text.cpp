@@ -55,7 +55,19 @@ std::string Printable(std::string_view text) {
 
 std::string Quoted(std::string_view text) { return "'" + Printable(text) + "'"; }
 
-NumberFault ParseNumber(std::string_view field, double& value) {
+NameAndUnit SplitUnit(std::string_view columnName) {
+    const char close = columnName.empty() ? '\0' : columnName.back();
+    const char open = close == ']' ? '[' : close == ')' ? '(' : '\0';
+    const std::size_t at = open ? columnName.rfind(open) : std::string_view::npos;
+    if (at == std::string_view::npos || at == 0) return {columnName, {}};
+    const std::string_view name = Trim(columnName.substr(0, at));
+    if (name.empty()) return {columnName, {}};
+    return {name, Trim(columnName.substr(at + 1, columnName.size() - at - 2))};
+}
+
+namespace {
+
+NumberFault ParsePointNumber(std::string_view field, double& value) {
     const char* begin = field.data();
     const char* const end = begin + field.size();
     if (begin != end && *begin == '+') ++begin;
@@ -71,6 +83,20 @@ NumberFault ParseNumber(std::string_view field, double& value) {
         value = 0.0;
     }
     return std::isfinite(value) ? NumberFault::None : NumberFault::NotFinite;
+}
+
+}  // namespace
+
+NumberFault ParseNumber(std::string_view field, bool decimalComma, double& value) {
+    const std::size_t comma = field.find(',');
+    if (!decimalComma || comma == std::string_view::npos) return ParsePointNumber(field, value);
+    // Only one comma and no point is a decimal comma beyond doubt.
+    if (field.find(',', comma + 1) != std::string_view::npos ||
+        field.find('.') != std::string_view::npos)
+        return NumberFault::NoNumber;
+    std::string pointed(field);
+    pointed[comma] = '.';
+    return ParsePointNumber(pointed, value);
 }
 
 }  // namespace tabscatter::tools::measurement_parts
