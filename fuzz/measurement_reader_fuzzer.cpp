@@ -1,12 +1,14 @@
 // Arbitrary measurement files. The input is the file's text, read as its content says and
-// then forced as each layout, and with its last value column where it has several. The
-// reader must return, never crash or read out of bounds, and:
+// then forced as each layout, with its last value column where it has several, and once
+// more with every option that widens what is read (radians, a wide incidence tolerance,
+// reflection taken as forward scatter). The reader must return, never crash or read out
+// of bounds, and:
 // - a refusal is one line that names the file;
 // - a record it accepts is consistent: incidences strictly ascending by polar, then
 //   azimuth, every angle finite and in range (polar in [0, 90], azimuth in [0, 360)),
 //   every BSDF finite and not negative, no direction twice within an incidence, the
-//   samples and the merged repeats adding up to the rows read, and the column read one of
-//   the value columns.
+//   samples and the merged repeats adding up to the rows read, no more readings merged
+//   as jitter than were read, and the column read one of the value columns.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -77,6 +79,7 @@ void CheckRecord(const Measurement& m) {
     }
     if (kept + m.duplicates != m.sampleCount) Fail("samples and repeats do not add up");
     if (m.clampedNegative > m.sampleCount) Fail("more negatives than samples");
+    if (m.jitterMergedReadings > m.sampleCount) Fail("more jitter merged than samples");
 }
 
 void CheckRefusal(const std::string& error) {
@@ -109,5 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         forced.format = format;
         ParseAndCheck(text, forced, m);
     }
+    MeasurementReadOptions widest;
+    widest.anglesInRadians = true;
+    widest.incidenceToleranceDegrees = 2.0;
+    widest.reflectionAsForward = true;
+    ParseAndCheck(text, widest, m);
     return 0;
 }

@@ -26,6 +26,10 @@ struct MeasuredIncidence {
     std::vector<ScatterSample> samples;
 };
 
+// What a file says it holds, by the name of the value column read or, in the ASTM layout,
+// a keyword line that states the kind of measurement (see ParseMeasurement).
+enum class StatedScatter { Neither, Transmission, Reflection };
+
 struct Measurement {
     std::string file;                      // as given, for messages
     std::string column;                    // the value column read
@@ -34,6 +38,10 @@ struct Measurement {
     std::size_t sampleCount = 0;           // samples read, before duplicates were merged
     std::size_t clampedNegative = 0;       // values below zero, counted as 0
     std::size_t duplicates = 0;            // samples that repeated a direction and were averaged in
+    // Readings of the incidences made of angles that differed by more than 1e-6 deg but
+    // within the incidence tolerance: encoder jitter, taken as one incidence each.
+    std::size_t jitterMergedReadings = 0;
+    StatedScatter statedScatter = StatedScatter::Neither;  // Neither: taken as transmission
 };
 
 enum class MeasurementFormat { Detect, Astm, Csv };
@@ -41,17 +49,34 @@ enum class MeasurementFormat { Detect, Astm, Csv };
 struct MeasurementReadOptions {
     MeasurementFormat format = MeasurementFormat::Detect;
     std::string column;  // empty: the first value column
+    // The CSV's angles are radians, not degrees (the command's --radians). A unit in an
+    // angle column's name, `theta_i [deg]` or `theta_i [rad]`, wins over this.
+    bool anglesInRadians = false;
+    // Incidences whose polar angles, and azimuths, differ by at most this many degrees are
+    // one (the command's --incidence-tolerance DEG): an encoder reads the same setting a
+    // little differently from row to row. Below 1e-6 counts as 1e-6.
+    double incidenceToleranceDegrees = 0.05;
+    // A file that says it holds reflection is read all the same, its scatter taken as
+    // forward scatter about the direction of travel (the command's --reflection-as-forward).
+    bool reflectionAsForward = false;
 };
 
-// Reads a measurement file, whole, into memory. Two layouts, told apart by the first line
-// that is no blank line or `#` comment:
-// - ASTM E1392: keyword lines (NAME value; NUM_POINTS, when given, must match the rows,
-//   the others are ignored), then `VARS theta_i,phi_i,theta_s,phi_s,<values...>`, then one
-//   row per sample; angles in radians; commas separate, or blanks in a line without one.
-// - CSV: a header row naming theta_i, phi_i, theta_s and phi_s in any order (without
-//   regard to case) and one or more value columns; angles in degrees.
-// Incidences agreeing to 1e-6 deg are one. Polar angles must lie in [0, 90] deg, azimuths
-// in [-360, 360] deg (up to 1e-4 deg beyond, rounding in the file, counts as the bound).
+// Reads a measurement file, whole, into memory. Two layouts:
+// - ASTM E1392: keyword lines (NAME value; NUM_POINTS, when given, must match the rows;
+//   MEASUREMENT and any keyword ending in TYPE may state reflection or transmission; the
+//   others are ignored), then `VARS theta_i,phi_i,theta_s,phi_s,<values...>`, then one row
+//   per sample; angles in radians; commas separate, or blanks in a line without one.
+// - CSV: after any preamble of free text, a header row naming theta_i, phi_i, theta_s and
+//   phi_s in any order (without regard to case, each perhaps with a unit in brackets:
+//   `theta_i [deg]`, `phi_s (rad)`) and one or more value columns; commas, semicolons or
+//   tabs separate, and with semicolons or tabs a decimal comma is read as a point. Angles
+//   in degrees unless the header or `anglesInRadians` says radians; degrees that look like
+//   radians are refused.
+// A VARS line, or keyword lines and no header row, mean the ASTM layout; a header row
+// means CSV. Incidences agreeing to the incidence tolerance are one (the readings' mean);
+// a file that says it holds reflection is refused unless `reflectionAsForward`. Polar
+// angles must lie in [0, 90] deg, azimuths in [-360, 360] deg (up to 1e-4 deg beyond,
+// rounding in the file, counts as the bound).
 // On failure returns false and sets `error` to one line naming the file, the line and,
 // where it applies, the column:
 //   "meas.csv:14: column bsdf: 'abc' is no number"

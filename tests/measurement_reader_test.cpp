@@ -181,15 +181,163 @@ TEST(MeasurementReader, RepeatedDirectionsAveragedAfterNegativesCountAsZero) {
     EXPECT_EQ(samples[3].bsdf, 0.0);
 }
 
+const std::string Header = "theta_i,phi_i,theta_s,phi_s,bsdf\n";
+const std::string Vars = "VARS theta_i,phi_i,theta_s,phi_s,bsdf\n";
+
+// One measurement written the ways other software writes CSV: every one reads as the
+// plain CSV does.
+TEST(MeasurementReader, CsvAsOtherSoftwareWritesIt) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool radians;  // --radians
+    };
+    const Case cases[] = {
+        {"plain", "theta_i,phi_i,theta_s,phi_s,bsdf\n20,0,25,180,1.5\n20,0,30,180,0.25\n", false},
+        {"a preamble of free text",
+         "Goniometer run 12, 2024-03-01\nOperator: lab 2\nSample diffuser D-7\n\n"
+         "theta_i,phi_i,theta_s,phi_s,bsdf\n20,0,25,180,1.5\n20,0,30,180,0.25\n", false},
+        {"units after the names",
+         "\"Theta_i [deg]\",phi_i (degrees),theta_s[Deg],phi_s (\xC2\xB0),BSDF [1/sr]\n"
+         "20,0,25,180,1.5\n20,0,30,180,0.25\n", false},
+        {"tabs and a decimal comma",
+         "theta_i\tphi_i\ttheta_s\tphi_s\tbsdf\n20\t0\t25\t180\t1,5\n20\t0\t30\t180\t0.25\n", false},
+        {"semicolons and a decimal comma",
+         "Export;v2\ntheta_i;phi_i;theta_s;phi_s;bsdf\n20;0;25;180;1,5\n20;0,0;30;180;0,25\n", false},
+        {"radians by the header",
+         "theta_i [rad],phi_i [rad],theta_s [radians],phi_s [rad],bsdf\n" + Rad(20) + ",0," + Rad(25) +
+             "," + Rad(180) + ",1.5\n" + Rad(20) + ",0," + Rad(30) + "," + Rad(180) + ",0.25\n", false},
+        {"radians by the option",
+         "theta_i,phi_i,theta_s,phi_s,bsdf\n" + Rad(20) + ",0," + Rad(25) + "," + Rad(180) + ",1.5\n" +
+             Rad(20) + ",0," + Rad(30) + "," + Rad(180) + ",0.25\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeasurementReadOptions options;
+        options.anglesInRadians = c.radians;
+        const Measurement m = ParseOrFail(c.text, options);
+        ASSERT_EQ(m.incidences.size(), 1u);
+        EXPECT_NEAR(m.incidences[0].polarDegrees, 20.0, 1e-9);
+        EXPECT_EQ(m.incidences[0].azimuthDegrees, 0.0);
+        const std::vector<tools::ScatterSample>& samples = m.incidences[0].samples;
+        ASSERT_EQ(samples.size(), 2u);
+        EXPECT_NEAR(samples[0].polarDegrees, 25.0, 1e-9);
+        EXPECT_NEAR(samples[0].azimuthDegrees, 180.0, 1e-9);
+        EXPECT_EQ(samples[0].bsdf, 1.5);
+        EXPECT_NEAR(samples[1].polarDegrees, 30.0, 1e-9);
+        EXPECT_EQ(samples[1].bsdf, 0.25);
+    }
+}
+
+// Degrees are refused as radians only where no real scan in degrees could give them: all
+// polar angles within pi/2, all azimuths within 2 pi, and the azimuths spread over more
+// than pi/2.
+TEST(MeasurementReader, RadiansToldFromNarrowScansInDegrees) {
+    struct Case {
+        const char* name;
+        std::string rows;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a lobe over many azimuths in radians", "0,0,0.1,0,1\n0,0,0.1,1.5707963,1\n0,0,0.1,3.1415927,1\n",
+         true},
+        {"light forward of an oblique source in radians", "0.3490659,0,0.3490659,3.1415927,1\n", true},
+        {"azimuths below zero in radians", "0,-3.1415927,0.2,0,1\n0,-3.1415927,0.2,0.5,1\n", true},
+        {"a narrow lobe all round the normal in degrees", "0,0,1,0,1\n0,0,1,90,1\n0,0,1,270,1\n", false},
+        {"a narrow lobe scanned along one azimuth", "0,0,0,0,1\n0,0,0.5,0,1\n0,0,1.5,0,1\n", false},
+        {"a lobe wider than pi/2 degrees", "0,0,1.6,0,1\n0,0,1.6,3,1\n", false},
+        {"one sample at the normal", "0,0,0,0,1\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Measurement m;
+        std::string error;
+        const bool read = tools::ParseMeasurement("theta_i,phi_i,theta_s,phi_s,bsdf\n" + c.rows, "meas",
+                                                  {}, m, error);
+        EXPECT_EQ(read, !c.refused) << error;
+        if (c.refused) EXPECT_NE(error.find("these look like radians"), std::string::npos) << error;
+        // Units in the header settle it: the same rows are read as degrees when it says so.
+        const std::string marked = "theta_i [deg],phi_i,theta_s,phi_s,bsdf\n" + c.rows;
+        EXPECT_TRUE(tools::ParseMeasurement(marked, "meas", {}, m, error)) << error;
+    }
+}
+
+// An encoder reads one setting of the incidence a little differently from row to row;
+// within the tolerance the readings are one incidence at their mean.
+TEST(MeasurementReader, JitteredIncidencesAreOne) {
+    const std::string text =
+        "theta_i,phi_i,theta_s,phi_s,bsdf\n"
+        "20.01,359.99,25,180,1\n"
+        "20.01,359.99,30,180,2\n"
+        "19.99,0.02,35,180,3\n"
+        "20,0,40,180,4\n"
+        "20.5,0,25,180,5\n"    // another incidence: 0.5 deg on
+        "20,90.01,25,180,6\n"  // another azimuth
+        "20,89.99,30,180,7\n";
+    const Measurement m = ParseOrFail(text);
+    ASSERT_EQ(m.incidences.size(), 3u);
+    // One polar angle for the setting, the mean over its six readings; each azimuth the
+    // mean over its own: -0.01 twice, 0.02 and 0 about azimuth 0.
+    const double polar = (2 * 20.01 + 19.99 + 3 * 20) / 6;
+    const tools::MeasuredIncidence& jittered = m.incidences[0];
+    EXPECT_NEAR(jittered.polarDegrees, polar, 1e-9);
+    EXPECT_NEAR(jittered.azimuthDegrees, 0.0, 1e-9);
+    EXPECT_EQ(jittered.firstLine, 2);
+    EXPECT_EQ(jittered.samples.size(), 4u);
+    EXPECT_NEAR(m.incidences[1].polarDegrees, polar, 1e-9);
+    EXPECT_NEAR(m.incidences[1].azimuthDegrees, 90.0, 1e-9);
+    EXPECT_EQ(m.incidences[1].firstLine, 7);
+    EXPECT_EQ(m.incidences[1].samples.size(), 2u);
+    EXPECT_EQ(m.incidences[2].polarDegrees, 20.5);
+    EXPECT_EQ(m.jitterMergedReadings, 6u);
+
+    // Below the jitter, every reading of its own.
+    MeasurementReadOptions strict;
+    strict.incidenceToleranceDegrees = 0.001;
+    const Measurement apart = ParseOrFail(text, strict);
+    EXPECT_EQ(apart.incidences.size(), 6u);
+    EXPECT_EQ(apart.jitterMergedReadings, 0u);
+    EXPECT_EQ(apart.incidences[0].polarDegrees, 19.99);
+}
+
+// What a file says it holds: the value column read, else the first keyword line stating
+// the kind of measurement; a name or free text says nothing.
+TEST(MeasurementReader, StatedScatterFromColumnOrKeyword) {
+    using tools::StatedScatter;
+    struct Case {
+        const char* name;
+        std::string text;
+        StatedScatter stated;
+    };
+    const std::string row = "0,0,0.1,0,1\n";
+    const Case cases[] = {
+        {"a BSDF column", Vars + row, StatedScatter::Neither},
+        {"a BTDF column", "VARS theta_i,phi_i,theta_s,phi_s,BTDF_550\n" + row, StatedScatter::Transmission},
+        {"a transmission keyword", "MEASUREMENT_TYPE BSDF, transmission\n" + Vars + row,
+         StatedScatter::Transmission},
+        {"reflection only in a name", "SAMPLE_NAME reflection standard\n" + Vars + row,
+         StatedScatter::Neither},
+        {"a keyword naming both", "MEASUREMENT BRDF and BTDF\n" + Vars + row, StatedScatter::Neither},
+        {"the column over the keyword", "SAMPLE_TYPE reflection\nVARS theta_i,phi_i,theta_s,phi_s,btdf\n" + row,
+         StatedScatter::Transmission},
+        {"reflection taken as forward scatter", "theta_i,phi_i,theta_s,phi_s,brdf\n20,0,20,0,1\n",
+         StatedScatter::Reflection},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeasurementReadOptions options;
+        options.reflectionAsForward = true;
+        EXPECT_EQ(ParseOrFail(c.text, options).statedScatter, c.stated);
+    }
+}
+
 struct BadInput {
     const char* name;
     std::string text;
     std::string column;      // --column
     std::string reported;    // the message starts with this
+    bool radians = false;    // --radians
 };
-
-const std::string Header = "theta_i,phi_i,theta_s,phi_s,bsdf\n";
-const std::string Vars = "VARS theta_i,phi_i,theta_s,phi_s,bsdf\n";
 
 const BadInput BadInputs[] = {
     {"empty file", "", "", "meas: the file is empty"},
@@ -243,6 +391,44 @@ const BadInput BadInputs[] = {
      "meas:1: NUM_POINTS 'many' is no count of samples"},
     {"control characters, shown as ?", Header + std::string("0,0,\x01\x1b[1m\0,0,1\n", 15), "",
      "meas:2: column theta_s: '?\?[1m?' is no number"},
+    // CSV as written by other hands.
+    {"a preamble and no header row naming the angles",
+     "Lab report 7\nincidence,azimuth,scatter,scatter azimuth,bsdf\n20,0,25,180,1\n", "",
+     "meas:3: no header row naming theta_i, phi_i, theta_s and phi_s found before this data row; "
+     "name the columns so in a row above the data, separated by commas, semicolons or tabs"},
+    {"only a preamble", "\"Exported by the goniometer\"\nno data yet\n", "",
+     "meas:2: no header row naming theta_i, phi_i, theta_s and phi_s found; name the columns so"},
+    {"a header row separated by blanks", "theta_i phi_i theta_s phi_s bsdf\n20 0 25 180 1\n", "",
+     "meas:1: the header row separates its columns by blanks; separate them by commas, "
+     "semicolons or tabs"},
+    {"a unit that is no angle", "theta_i [mm],phi_i,theta_s,phi_s,bsdf\n", "",
+     "meas:1: column theta_i [mm]: unit 'mm' is no unit of angle; write deg or rad"},
+    {"an angle column twice, in two units", "theta_i [deg];theta_i [rad];phi_i;theta_s;phi_s;bsdf\n",
+     "", "meas:1: column theta_i [rad]: a second theta_i column in the header row"},
+    {"a comma and a point in one field", "theta_i;phi_i;theta_s;phi_s;bsdf\n20;0;25;180;1,5.0\n", "",
+     "meas:2: column bsdf: '1,5.0' is no number"},
+    {"two commas in one field", "theta_i\tphi_i\ttheta_s\tphi_s\tbsdf\n20\t0\t25\t1,8,0\t1\n", "",
+     "meas:2: column phi_s: '1,8,0' is no number"},
+    {"radians in a CSV", Header + "0.3490659,0,0.4363323,3.1415927,1\n", "",
+     "meas:1: these look like radians: every polar angle lies within 0 to 0.436332 and the "
+     "azimuths spread from 0 to 3.14159, but CSV angles are degrees; give --radians"},
+    {"degrees read as radians", Header + "20,0,25,180,1\n", "",
+     "meas:2: column theta_i: '20' rad is 1145.92 deg, outside [0, 90] deg (--radians reads "
+     "the angles as radians)", true},
+    {"degrees in a column marked radians", "theta_i,phi_i,theta_s (rad),phi_s,bsdf\n20,0,25,180,1\n",
+     "", "meas:2: column theta_s (rad): '25' rad is 1432.39 deg, outside [0, 90] deg (the header "
+     "gives this column in radians)"},
+    // Reflection, which the plug-in would take for forward scatter.
+    {"a BRDF column", "theta_i,phi_i,theta_s,phi_s,BRDF [1/sr]\n20,0,20,0,1\n", "",
+     "meas:1: column BRDF [1/sr]: the file holds reflection, but the plug-in scatters about the "
+     "direction of travel, so a BRDF's mirror peak would be taken for light passing straight "
+     "through; --reflection-as-forward reads it as forward scatter all the same"},
+    {"a reflectance column asked for", "theta_i,phi_i,theta_s,phi_s,btdf,reflectance\n", "reflectance",
+     "meas:1: column reflectance: the file holds reflection, but the plug-in scatters"},
+    {"a keyword that says reflection", "SAMPLE_NAME mirror\nSAMPLE_TYPE: reflection\n" + Vars, "",
+     "meas:2: the file holds reflection (SAMPLE_TYPE: reflection), but the plug-in scatters"},
+    {"a keyword that says BRDF", "MEASUREMENT BRDF\n" + Vars, "",
+     "meas:1: the file holds reflection (MEASUREMENT BRDF), but the plug-in scatters"},
 };
 
 TEST(MeasurementReader, BadInputRefusedWithFileLineAndColumn) {
@@ -250,6 +436,7 @@ TEST(MeasurementReader, BadInputRefusedWithFileLineAndColumn) {
         SCOPED_TRACE(bad.name);
         MeasurementReadOptions options;
         options.column = bad.column;
+        options.anglesInRadians = bad.radians;
         Measurement m;
         std::string error;
         EXPECT_FALSE(tools::ParseMeasurement(bad.text, "meas", options, m, error));
@@ -322,6 +509,8 @@ TEST(SampleMeasurement, ReadsWithItsLobesStraightThrough) {
     EXPECT_EQ(m.sampleCount, 4 * Polars * Azimuths);
     EXPECT_EQ(m.duplicates, 4 * (Azimuths - 1));  // the normal, once per scattered azimuth
     EXPECT_GT(m.clampedNegative, 0u);
+    EXPECT_EQ(m.jitterMergedReadings, 0u);
+    EXPECT_EQ(m.statedScatter, tools::StatedScatter::Transmission);  // MEASUREMENT_TYPE says so
     ASSERT_EQ(m.incidences.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) {
         const tools::MeasuredIncidence& incidence = m.incidences[i];
