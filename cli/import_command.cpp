@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "exit_codes.h"
+#include "number_text.h"
 #include "progress_bar.h"
 #include "scatter_table.h"
 #include "write_target.h"
@@ -19,12 +20,6 @@ std::string Fixed(double value, int decimals) {
     return text;
 }
 
-std::string Number(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
 void ReportMeasurement(const tools::Measurement& measurement, std::ostream& out) {
     out << "Read " << measurement.file << ": " << measurement.sampleCount << " samples at "
         << measurement.incidences.size() << (measurement.incidences.size() == 1 ? " incidence" : " incidences")
@@ -35,8 +30,8 @@ void ReportMeasurement(const tools::Measurement& measurement, std::ostream& out)
             break;
         }
         const tools::MeasuredIncidence& incidence = measurement.incidences[k];
-        out << (k ? "; " : " ") << Number(incidence.polarDegrees) << ", "
-            << Number(incidence.azimuthDegrees);
+        out << (k ? "; " : " ") << tools::Number(incidence.polarDegrees) << ", "
+            << tools::Number(incidence.azimuthDegrees);
     }
     out << " deg)\n  value column: " << measurement.column;
     std::vector<std::string> others;

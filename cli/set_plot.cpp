@@ -48,7 +48,7 @@ std::vector<double> PanelDensity(const tools::ScatterTable& table, double reach)
                     const double y = -reach + step * (row * CellSamples + i + 0.5);
                     double phi = std::atan2(y, -x) * DegreesPerRadian;
                     if (phi < 0.0) phi += 360.0;
-                    sum += LobeDensity(table, std::hypot(x, y), phi);
+                    sum += tools::LobeDensity(table, std::hypot(x, y), phi);
                 }
             density[static_cast<std::size_t>(row) * PanelCells + column] =
                 sum / (CellSamples * CellSamples);

@@ -18,7 +18,7 @@
 #include "standin_host.h"
 #include "table_grid.h"
 #include "trace_command.h"
-#include "trace_plot.h"
+#include "pictures.h"
 #include "tabscatter_version.h"
 
 namespace tabscatter::cli {

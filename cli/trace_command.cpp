@@ -14,6 +14,7 @@
 #include "compare_plot.h"
 #include "measurement_compare.h"
 #include "table_check.h"
+#include "tidy_step.h"
 #include "trace_csv.h"
 #include "trace_plot.h"
 #include "trace_prediction.h"
@@ -25,15 +26,6 @@ namespace {
 
 constexpr int AngleBinsWanted = 100;
 constexpr int DirectionBins = 200;
-
-// A bin width of 1, 2, 2.5 or 5 times a power of ten, near `span` / `bins`.
-double NiceBinWidth(double span, int bins) {
-    const double raw = span / bins;
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double factor : {1.0, 2.0, 2.5, 5.0})
-        if (factor * power >= raw) return factor * power;
-    return 10.0 * power;
-}
 
 // Why `path` cannot be written, found before a long trace rather than after it; empty when
 // it can. A file that was not there is not left behind.
@@ -80,7 +72,8 @@ bool CanStart(const TraceOptions& options, std::ostream& err) {
 
 TraceCounts ShapedCounts(const tools::Direction& incident, double maxAngleDegrees) {
     const double maxAngle = maxAngleDegrees > 0.0 ? maxAngleDegrees : 10.0;
-    const double width = NiceBinWidth(maxAngle, AngleBinsWanted);
+    // A bin width of 1, 2, 2.5 or 5 times a power of ten, near `maxAngle` / AngleBinsWanted.
+    const double width = TidyStep(maxAngle / AngleBinsWanted, {1.0, 2.0, 2.5, 5.0});
     TraceCounts counts;
     // One bin past the widest angle's, so that the widest itself is counted.
     const int bins = static_cast<int>(std::floor(maxAngle / width * (1.0 + 1e-9))) + 1;

@@ -194,7 +194,7 @@ TEST(TableLobe, DensityIntegratesToTheTablesShares) {
     constexpr double Step = 0.01;  // degrees of theta; azimuth by half a degree
     for (double theta = 0.5 * Step; theta < model.coneDegrees; theta += Step) {
         double ring = 0.0;
-        for (double phi = 0.25; phi < 360.0; phi += 0.5) ring += cli::LobeDensity(table, theta, phi);
+        for (double phi = 0.25; phi < 360.0; phi += 0.5) ring += tools::LobeDensity(table, theta, phi);
         // Area element theta dtheta dphi, dphi in radians.
         const double mass = ring * 0.5 * Degree * theta * Step;
         total += mass;
@@ -202,7 +202,7 @@ TEST(TableLobe, DensityIntegratesToTheTablesShares) {
     }
     EXPECT_NEAR(total, 1.0, 2e-3);
     EXPECT_NEAR(withinMedian, 0.5, 2e-3);
-    EXPECT_EQ(cli::LobeDensity(table, model.coneDegrees + 1.0, 10.0), 0.0);
+    EXPECT_EQ(tools::LobeDensity(table, model.coneDegrees + 1.0, 10.0), 0.0);
 }
 
 TEST_F(CompareTest, SetPlotIsWrittenForSoundAndFaultySets) {
