@@ -57,8 +57,8 @@ int CheckTables(const CheckOptions& options, std::ostream& out, std::ostream& er
     const std::string& dataDirectory = options.dataDirectory;
     const tools::TableSetCheck check = tools::CheckTableSet(dataDirectory, options.tableName);
     int status = ExitSuccess;
-    if (!check.problems.empty()) {
-        for (const std::string& problem : check.problems) out << problem << "\n";
+    if (!tools::Sound(check)) {
+        for (const std::string& problem : tools::ProblemLines(check)) out << problem << "\n";
         out << dataDirectory << ": not sound\n";
         status = ExitFailure;
     } else {
@@ -69,13 +69,14 @@ int CheckTables(const CheckOptions& options, std::ostream& out, std::ostream& er
     std::string error;
     if (!options.csvPath.empty()) {
         // A faulty table is written too: its values are what one wants to look at.
-        const std::string file = tools::TableFilePath(dataDirectory, options.tableId);
-        if (!check.read[TableIndexForId(options.tableId)]) {
-            err << "check: " << file << " cannot be read, so table " << options.tableId
+        const int index = TableIndexForId(options.tableId);
+        const tools::TableFileCheck& file = check.files[index];
+        if (!file.read) {
+            err << "check: " << file.path << " cannot be read, so table " << options.tableId
                 << " is not written to " << options.csvPath << "\n";
             status = ExitFailure;
-        } else if (WriteTableCsv(options.csvPath, check.tables[TableIndexForId(options.tableId)],
-                                 options.tableId, file, error)) {
+        } else if (WriteTableCsv(options.csvPath, check.tables[index], options.tableId, file.path,
+                                 error)) {
             out << "Table " << options.tableId << ": " << options.csvPath << "\n";
         } else {
             err << "check: " << error << "\n";

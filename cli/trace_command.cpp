@@ -91,12 +91,12 @@ int Trace(const TraceOptions& options, std::ostream& out, std::ostream& err) {
     if (!CanStart(options, err)) return ExitFailure;
     const tools::TableSetCheck check = tools::CheckTableSet(setup.dataDirectory, options.tableName);
     if (!check.loadable) {
-        for (const std::string& problem : check.problems) err << problem << "\n";
+        for (const std::string& problem : tools::ProblemLines(check)) err << problem << "\n";
         err << "trace: the plug-in cannot load the tables below " << setup.dataDirectory << "\n";
         return ExitFailure;
     }
     const TracePrediction prediction = PredictTrace(check.tables, setup.incident, setup.normal);
-    if (!check.problems.empty()) {
+    if (!tools::Sound(check)) {
         err << "trace: warning: the set below " << setup.dataDirectory << " has problems (run "
             << "'tabscatter check " << setup.dataDirectory << "'); tracing it as it is\n";
         if (prediction.faultyTables.empty())
