@@ -127,7 +127,8 @@ std::vector<std::string> ProblemLines(const TableSetCheck& check) {
     std::vector<std::string> lines = check.setProblems;
     if (check.noTableFile) return lines;
     for (const TableFileCheck& file : check.files) {
-        for (const std::string& problem : file.problems) lines.push_back(file.path + ": " + problem);
+        for (const std::string& problem : file.problems)
+            lines.push_back(file.path + ": " + problem);
         if (file.problemCount > file.problems.size())
             lines.push_back(file.path + ": ... and " +
                             std::to_string(file.problemCount - file.problems.size()) +

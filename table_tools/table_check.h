@@ -18,7 +18,7 @@ inline constexpr std::size_t MaxProblemsPerFile = 20;
 
 // One table file as the plug-in would find it.
 struct TableFileCheck {
-    std::string path;                   // the file, as the plug-in names it for the set's table name
+    std::string path;                   // the file the plug-in reads, for the set's table name
     bool read = false;                  // whether the file could be read in full
     std::vector<std::string> problems;  // its faults, the first MaxProblemsPerFile of them
     std::size_t problemCount = 0;       // all its faults, also those not kept

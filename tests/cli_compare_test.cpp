@@ -199,7 +199,8 @@ TEST(SetWithAnotherTableName, FaultsAndFilesAreTheTablesOwn) {
     ASSERT_TRUE(tools::WriteTableFile(damaged, table, error)) << error;
     const std::string fault = "polarQuantiles entry 50: nan is not a finite number";
 
-    const std::vector<std::string> faults = cli::PanelFaults(tools::CheckTableSet(dir.path(), name));
+    const std::vector<std::string> faults =
+        cli::PanelFaults(tools::CheckTableSet(dir.path(), name));
     ASSERT_EQ(faults.size(), std::size_t{TableCount});
     for (int index = 0; index < TableCount; ++index)
         EXPECT_EQ(faults[index], TableIdForIndex(index) == 305 ? fault : "")
@@ -230,7 +231,8 @@ TEST(TableLobe, DensityIntegratesToTheTablesShares) {
     constexpr double Step = 0.01;  // degrees of theta; azimuth by half a degree
     for (double theta = 0.5 * Step; theta < model.coneDegrees; theta += Step) {
         double ring = 0.0;
-        for (double phi = 0.25; phi < 360.0; phi += 0.5) ring += tools::LobeDensity(table, theta, phi);
+        for (double phi = 0.25; phi < 360.0; phi += 0.5)
+            ring += tools::LobeDensity(table, theta, phi);
         // Area element theta dtheta dphi, dphi in radians.
         const double mass = ring * 0.5 * Degree * theta * Step;
         total += mass;
