@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
+#include "command_options.h"
 #include "exit_codes.h"
 #include "set_plot.h"
 #include "table_csv.h"
@@ -13,6 +15,17 @@
 namespace tabscatter::cli {
 
 namespace {
+
+// The values CLI11 cannot judge alone. Returns an empty string when they are fine.
+std::string CheckProblem(CheckOptions& options) {
+    if (const std::string problem = PlotProblem(options.plotPath); !problem.empty())
+        return problem;
+    if (!options.csvPath.empty() && !IsValidTableId(options.tableId))
+        return "--table " + std::to_string(options.tableId) +
+               ": no such table; the ids are 101-107, 201-207, 301-307, 401-407 and 501-507";
+    options.dataDirectory = WithoutTrailingSeparators(options.dataDirectory);
+    return {};
+}
 
 void PrintGrid(std::ostream& out, const std::vector<tools::ScatterTable>& tables,
                const char* title, int percent) {
@@ -48,6 +61,38 @@ void PrintGrid(std::ostream& out, const std::vector<tools::ScatterTable>& tables
 
 }  // namespace
 
+CommandRun AddCheckCommand(CLI::App& app) {
+    const auto options = std::make_shared<CheckOptions>();
+    CLI::App* command = app.add_subcommand(
+        "check",
+        "Check a table set as the plug-in will read it: report every problem, one line each "
+        "(exit 1), or summarise the sound set (exit 0).");
+    command->add_option("DIR", options->dataDirectory, "Folder holding the tables")->required();
+    AddTableName(*command, options->tableName);
+    CLI::Option* table =
+        command->add_option("--table", options->tableId, "Table to write with --csv, 101 to 507")
+            ->type_name("ID");
+    CLI::Option* csv = command->add_option(
+        "--csv", options->csvPath,
+        "Write the quantiles of the --table as text for a spreadsheet")->type_name("FILE");
+    table->needs(csv);
+    csv->needs(table);
+    command->add_option("--plot", options->plotPath,
+                        "Write a PNG picture of every table's lobe on the grid of incidences")
+        ->type_name("FILE.png");
+    command->footer(
+        "DIR is the data directory the host passes to the plug-in; the tables lie in the "
+        "folder of the table name below it, DIR/ZUL unless --table-name names another.\n\n"
+        "Examples:\n"
+        "  tabscatter check glossy\n"
+        "  tabscatter check /data/surfaces/mirror-2417\n"
+        "  tabscatter check glossy --plot glossy.png --table 305 --csv table305.csv");
+    AddChecks(*command, [options] { return CheckProblem(*options); });
+    return [options](std::ostream& out, std::ostream& err) {
+        return CheckTables(*options, out, err);
+    };
+}
+
 void PrintSetSummary(std::ostream& out, const std::vector<tools::ScatterTable>& tables) {
     PrintGrid(out, tables, "Median polar scatter angle (degrees), by incidence:", 50);
     PrintGrid(out, tables, "99th-percentile polar scatter angle (degrees), by incidence:", 99);
@@ -57,8 +102,8 @@ int CheckTables(const CheckOptions& options, std::ostream& out, std::ostream& er
     const std::string& dataDirectory = options.dataDirectory;
     const tools::TableSetCheck check = tools::CheckTableSet(dataDirectory, options.tableName);
     int status = ExitSuccess;
-    if (!check.problems.empty()) {
-        for (const std::string& problem : check.problems) out << problem << "\n";
+    if (!tools::Sound(check)) {
+        for (const std::string& problem : tools::ProblemLines(check)) out << problem << "\n";
         out << dataDirectory << ": not sound\n";
         status = ExitFailure;
     } else {
@@ -69,13 +114,14 @@ int CheckTables(const CheckOptions& options, std::ostream& out, std::ostream& er
     std::string error;
     if (!options.csvPath.empty()) {
         // A faulty table is written too: its values are what one wants to look at.
-        const std::string file = tools::TableFilePath(dataDirectory, options.tableId);
-        if (!check.read[TableIndexForId(options.tableId)]) {
-            err << "check: " << file << " cannot be read, so table " << options.tableId
+        const int index = TableIndexForId(options.tableId);
+        const tools::TableFileCheck& file = check.files[index];
+        if (!file.read) {
+            err << "check: " << file.path << " cannot be read, so table " << options.tableId
                 << " is not written to " << options.csvPath << "\n";
             status = ExitFailure;
-        } else if (WriteTableCsv(options.csvPath, check.tables[TableIndexForId(options.tableId)],
-                                 options.tableId, file, error)) {
+        } else if (WriteTableCsv(options.csvPath, check.tables[index], options.tableId, file.path,
+                                 error)) {
             out << "Table " << options.tableId << ": " << options.csvPath << "\n";
         } else {
             err << "check: " << error << "\n";

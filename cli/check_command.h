@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "command.h"
 #include "scatter_table.h"
 #include "tables/table_format.h"
 
@@ -17,6 +18,10 @@ struct CheckOptions {
     std::string csvPath;   // empty: no text file
     std::string plotPath;  // empty: no picture
 };
+
+// Registers check on `app`: DIR and the files to write about the set, checked once parsed;
+// returns the run of the command line that passed.
+CommandRun AddCheckCommand(CLI::App& app);
 
 // Prints every problem, one line each, or a summary of the sound set, and writes the files
 // asked for. Returns ExitSuccess for a sound set whose files were written, ExitFailure

@@ -2,26 +2,53 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
+#include "command_options.h"
 #include "exit_codes.h"
+#include "number_text.h"
 #include "progress_bar.h"
 #include "scatter_table.h"
+#include "table_models.h"
 #include "write_target.h"
 
 namespace tabscatter::cli {
 
 namespace {
 
+struct ImportArguments {
+    std::string directory, file, format, column;
+    std::string tableName = DefaultTableName;
+    double cone = 0.0;
+    bool symmetric = false, force = false;
+    int threads = DefaultThreads();
+    CLI::Option* coneOption;
+};
+
+// The values CLI11 cannot judge alone. Returns an empty string when they are fine.
+std::string ImportProblem(const ImportArguments& arguments, ImportCommandOptions& options) {
+    if (arguments.directory.empty()) return EmptyDirectoryProblem(arguments.tableName);
+    if (arguments.coneOption->count() &&
+        !(arguments.cone > 0.0 && arguments.cone < tools::ConeLimitDegrees))
+        return "--cone " + tools::Number(arguments.cone) +
+               ": the cone must be an angle above 0 and below 56 degrees";
+    options.dataDirectory = WithoutTrailingSeparators(arguments.directory);
+    options.file = arguments.file;
+    options.read.format = FormatNamed(arguments.format);
+    options.read.column = arguments.column;
+    options.import.coneDegrees = arguments.cone;
+    options.import.lobes.symmetric = arguments.symmetric;
+    options.import.threads = arguments.threads;
+    options.force = arguments.force;
+    options.tableName = arguments.tableName;
+    options.progress = StderrIsTerminal();
+    return {};
+}
+
 std::string Fixed(double value, int decimals) {
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
-std::string Number(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%g", value);
     return text;
 }
 
@@ -35,8 +62,8 @@ void ReportMeasurement(const tools::Measurement& measurement, std::ostream& out)
             break;
         }
         const tools::MeasuredIncidence& incidence = measurement.incidences[k];
-        out << (k ? "; " : " ") << Number(incidence.polarDegrees) << ", "
-            << Number(incidence.azimuthDegrees);
+        out << (k ? "; " : " ") << tools::Number(incidence.polarDegrees) << ", "
+            << tools::Number(incidence.azimuthDegrees);
     }
     out << " deg)\n  value column: " << measurement.column;
     std::vector<std::string> others;
@@ -66,6 +93,46 @@ void ReportTables(const tools::ImportResult& result, bool defaultCone, std::ostr
 }
 
 }  // namespace
+
+CommandRun AddImportCommand(CLI::App& app) {
+    const auto arguments = std::make_shared<ImportArguments>();
+    const auto options = std::make_shared<ImportCommandOptions>();
+    CLI::App* command = app.add_subcommand(
+        "import",
+        "Write the 35 tables below DIR from a measured BSDF in FILE (the ASTM E1392 layout or "
+        "CSV). Nothing is written unless all 35 tables come out sound.");
+    command->add_option("DIR", arguments->directory, "Folder to write the tables below")
+        ->required();
+    command->add_option("FILE", arguments->file, "The measurement")->required();
+    AddTableName(*command, arguments->tableName);
+    command->add_option("--format", arguments->format,
+                        "astm or csv (default: told apart by the content)")
+        ->check(CLI::IsMember(FormatNames(false)));
+    command->add_option("--column", arguments->column,
+                        "Value column to read where there are several (default: the first)")
+        ->type_name("NAME");
+    arguments->coneOption =
+        command->add_option("--cone", arguments->cone,
+                            "Widest scatter angle about the straight-through direction, degrees, "
+                            "below 56 (default: per table, the angle that holds 99.9 % of the "
+                            "measured power, at most 55)")
+            ->type_name("DEG");
+    command->add_flag("--symmetric", arguments->symmetric,
+                      "Take a lobe measured only in the plane of incidence as symmetric about "
+                      "the straight-through direction");
+    AddWriteOptions(*command, arguments->threads, arguments->force);
+    command->footer(
+        "A set already below DIR is never replaced without --force; an import that fails "
+        "leaves DIR as it was.\n\n"
+        "Examples:\n"
+        "  tabscatter import my-diffuser diffuser.csv\n"
+        "  tabscatter import my-diffuser lab-export.txt --format astm --column bsdf_633\n"
+        "  tabscatter import my-diffuser in-plane-scan.csv --symmetric --cone 30 --force");
+    AddChecks(*command, [arguments, options] { return ImportProblem(*arguments, *options); });
+    return [options](std::ostream& out, std::ostream& err) {
+        return ImportMeasurement(*options, out, err);
+    };
+}
 
 int ImportMeasurement(const ImportCommandOptions& options, std::ostream& out, std::ostream& err) {
     // Refused before any work: a set already there may be the only copy of a measured surface.

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "command.h"
 #include "measurement.h"
 #include "measurement_import.h"
 
@@ -18,6 +19,10 @@ struct ImportCommandOptions {
     bool force = false;           // replace a set, or write into a folder that is not empty
     bool progress = false;        // draw a progress bar on stderr
 };
+
+// Registers import on `app`: DIR, FILE and how to read and tabulate it, checked once parsed;
+// returns the run of the command line that passed.
+CommandRun AddImportCommand(CLI::App& app);
 
 // Reads the measurement, makes and checks all 35 tables, and only then writes them, so that
 // a failed import leaves the data directory as it was. Returns ExitSuccess, or ExitFailure

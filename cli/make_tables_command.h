@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "command.h"
 #include "table_models.h"
 #include "tables/table_format.h"
 
@@ -17,6 +18,10 @@ struct MakeTablesOptions {
     bool force = false;    // replace a set, or write into a folder that is not empty
     std::string warning;   // about the model, printed before the tables are made
 };
+
+// Registers make-tables on `app`: DIR, the model and its parameters, checked together once
+// parsed; returns the run of the command line that passed.
+CommandRun AddMakeTablesCommand(CLI::App& app);
 
 // Returns ExitSuccess, or ExitFailure when the tables cannot be written or DIR holds a set or
 // other things and `force` is not set. A failed or interrupted run leaves DIR as it was.

@@ -5,8 +5,9 @@
 #include <cstdio>
 
 #include "model/angles.h"
+#include "table_lobe.h"
 #include "table_models.h"
-#include "trace_run.h"
+#include "tidy_step.h"
 
 namespace tabscatter::cli {
 
@@ -137,7 +138,7 @@ MeasurementComparison CompareWithMeasurement(const tools::MeasuredLobes& lobes,
             const tools::Direction s = Unit(l, m);
             const std::size_t cell = static_cast<std::size_t>(row) * bins + column;
             comparison.measured[cell] = Bsdf(lobes, incident, s);
-            if (AngleBetweenDegrees(incident, s) <= coneDegrees) {
+            if (tools::AngleBetweenDegrees(incident, s) <= coneDegrees) {
                 comparison.measuredScatterInCone += comparison.measured[cell] * area;
                 tracedInCone += static_cast<double>(directions.counts[cell]);
             }
@@ -212,14 +213,7 @@ std::vector<ProfilePoint> Profile(const MeasurementComparison& comparison,
 }
 
 std::vector<double> ProfileOffsets(double reachDegrees, int count) {
-    const double raw = 2.0 * reachDegrees / std::max(count, 1);
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    double step = 10.0 * power;
-    for (double factor : {1.0, 2.0, 2.5, 5.0})
-        if (factor * power >= raw) {
-            step = factor * power;
-            break;
-        }
+    const double step = TidyStep(2.0 * reachDegrees / std::max(count, 1), {1.0, 2.0, 2.5, 5.0});
     const int half = static_cast<int>(std::floor(reachDegrees / step + 1e-9));
     std::vector<double> offsets;
     for (int i = -half; i <= half; ++i) offsets.push_back(i * step);

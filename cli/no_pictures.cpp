@@ -1,6 +1,7 @@
 // The pictures in a build without cairo (the Windows cross build): the command says so
 // before it starts, so these only answer a caller that did not ask.
 #include "compare_plot.h"
+#include "pictures.h"
 #include "set_plot.h"
 #include "trace_plot.h"
 

@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "model/angles.h"
+#include "pictures.h"
+#include "tidy_step.h"
 
 namespace tabscatter::cli {
 
@@ -16,6 +18,8 @@ constexpr double TitleFontSize = 16.0;
 constexpr double TickLength = 6.0;
 
 }  // namespace
+
+bool PicturesAvailable() { return true; }
 
 Rgb ColourScale(double t) {
     // Samples of the viridis scale, linearly interpolated.
@@ -35,14 +39,7 @@ Rgb ColourScale(double t) {
 }
 
 std::vector<double> NiceTicks(double lower, double upper, int count) {
-    const double raw = (upper - lower) / std::max(count, 1);
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    double step = 10.0 * power;
-    for (double factor : {1.0, 2.0, 5.0})
-        if (factor * power >= raw) {
-            step = factor * power;
-            break;
-        }
+    const double step = TidyStep((upper - lower) / std::max(count, 1), {1.0, 2.0, 5.0});
     std::vector<double> ticks;
     for (double tick = std::ceil(lower / step - 1e-9) * step; tick <= upper + 1e-9 * step;
          tick += step)

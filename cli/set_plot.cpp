@@ -48,7 +48,7 @@ std::vector<double> PanelDensity(const tools::ScatterTable& table, double reach)
                     const double y = -reach + step * (row * CellSamples + i + 0.5);
                     double phi = std::atan2(y, -x) * DegreesPerRadian;
                     if (phi < 0.0) phi += 360.0;
-                    sum += LobeDensity(table, std::hypot(x, y), phi);
+                    sum += tools::LobeDensity(table, std::hypot(x, y), phi);
                 }
             density[static_cast<std::size_t>(row) * PanelCells + column] =
                 sum / (CellSamples * CellSamples);
@@ -141,19 +141,10 @@ double CommonReach(const std::vector<Panel>& panels, const tools::TableSetCheck&
 
 bool WriteSetPlot(const std::string& path, const std::string& dataDirectory,
                   const tools::TableSetCheck& check, std::string& error) {
+    const std::vector<std::string> faults = PanelFaults(check);
     std::vector<Panel> panels;
-    for (int index = 0; index < TableCount; ++index) {
-        const int id = TableIdForIndex(index);
-        Panel panel{id, {}, {}};
-        const std::string prefix = tools::TableFilePath(dataDirectory, id) + ": ";
-        for (const std::string& problem : check.problems)
-            if (problem.compare(0, prefix.size(), prefix) == 0) {
-                panel.fault = problem.substr(prefix.size());
-                break;
-            }
-        if (panel.fault.empty() && !check.read[index]) panel.fault = "not read";
-        panels.push_back(std::move(panel));
-    }
+    for (int index = 0; index < TableCount; ++index)
+        panels.push_back({TableIdForIndex(index), faults[index], {}});
     const double reach = CommonReach(panels, check);
     double peak = 0.0;
     for (Panel& panel : panels)

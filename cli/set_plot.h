@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "table_check.h"
 
@@ -11,6 +12,18 @@ namespace tabscatter::cli {
 
 inline constexpr int SetPlotWidth = 1480;
 inline constexpr int SetPlotHeight = 1160;
+
+// What each table's panel says is wrong with it, by storage index: the first fault the check
+// found in its file, "not read" for a file it could not read, empty for a sound table.
+// Decided apart from the drawing, which a build without cairo has not.
+inline std::vector<std::string> PanelFaults(const tools::TableSetCheck& check) {
+    std::vector<std::string> faults;
+    for (const tools::TableFileCheck& file : check.files)
+        faults.push_back(!file.problems.empty() ? file.problems.front()
+                         : file.read            ? std::string()
+                                                : std::string("not read"));
+    return faults;
+}
 
 // Writes a PNG file. Tables the check found faulty or could not read get a red panel that
 // says why. On failure `error` names the file and the cause.

@@ -8,12 +8,18 @@
 #include <filesystem>
 #include <memory>
 #include <utility>
+#include <vector>
 
-#include "exit_codes.h"
-#include "model/angles.h"
+#include "command_options.h"
 #include "compare_plot.h"
+#include "exit_codes.h"
 #include "measurement_compare.h"
+#include "model/angles.h"
+#include "number_text.h"
+#include "program_path.h"
+#include "progress_bar.h"
 #include "table_check.h"
+#include "tidy_step.h"
 #include "trace_csv.h"
 #include "trace_plot.h"
 #include "trace_prediction.h"
@@ -25,14 +31,60 @@ namespace {
 
 constexpr int AngleBinsWanted = 100;
 constexpr int DirectionBins = 200;
+constexpr double MaxRays = 1e12;
 
-// A bin width of 1, 2, 2.5 or 5 times a power of ten, near `span` / `bins`.
-double NiceBinWidth(double span, int bins) {
-    const double raw = span / bins;
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double factor : {1.0, 2.0, 2.5, 5.0})
-        if (factor * power >= raw) return factor * power;
-    return 10.0 * power;
+struct TraceArguments {
+    std::string directory;
+    std::string tableName = DefaultTableName;
+    std::vector<double> incident;
+    double rays = 1e6;
+    std::uint64_t seed = 1;
+    int threads = DefaultThreads();
+    double transmission = 1.0;
+    std::vector<double> normal{0.0, 0.0, 1.0};
+    std::string plugin, plot, csv;
+    std::string measurement, format = "detect", column;
+    bool symmetric = false;
+};
+
+// The values CLI11 cannot judge alone. Returns an empty string when they are fine.
+std::string TraceProblem(const TraceArguments& arguments, const char* argv0,
+                         TraceOptions& options) {
+    using tools::Number;
+    const double polar = arguments.incident[0], azimuth = arguments.incident[1];
+    if (!(polar >= 0.0 && polar <= 180.0) || !std::isfinite(azimuth))
+        return "--incident " + Number(polar) + "," + Number(azimuth) +
+               ": the polar angle must lie from 0 to 180 degrees and the azimuth be finite";
+    if (!(arguments.rays >= 1.0 && arguments.rays <= MaxRays) ||
+        arguments.rays != std::floor(arguments.rays))
+        return "--rays " + Number(arguments.rays) + ": must be a whole number from 1 to 1e12";
+    const std::vector<double>& n = arguments.normal;
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(std::fabs(length - 1.0) <= 1e-6))
+        return "--normal " + Number(n[0]) + "," + Number(n[1]) + "," + Number(n[2]) +
+               ": the normal must be a unit vector";
+    if (!std::isfinite(arguments.transmission)) return "--transmission: must be a finite number";
+    if (const std::string problem = PlotProblem(arguments.plot); !problem.empty()) return problem;
+
+    TraceSetup& setup = options.setup;
+    setup.dataDirectory = WithoutTrailingSeparators(arguments.directory);
+    setup.incident = tools::DirectionAt(polar, azimuth);
+    setup.normal = {n[0], n[1], n[2]};
+    setup.transmission = arguments.transmission;
+    setup.rays = static_cast<std::uint64_t>(arguments.rays);
+    setup.seed = arguments.seed;
+    setup.threads = arguments.threads;
+    setup.progress = StderrIsTerminal();
+    options.pluginNamed = !arguments.plugin.empty();
+    setup.pluginPath = arguments.plugin.empty() ? DefaultPluginPath(argv0) : arguments.plugin;
+    options.tableName = arguments.tableName;
+    options.plotPath = arguments.plot;
+    options.csvPath = arguments.csv;
+    options.measurementPath = arguments.measurement;
+    options.measurementRead.format = FormatNamed(arguments.format);
+    options.measurementRead.column = arguments.column;
+    options.lobes.symmetric = arguments.symmetric;
+    return {};
 }
 
 // Why `path` cannot be written, found before a long trace rather than after it; empty when
@@ -78,9 +130,84 @@ bool CanStart(const TraceOptions& options, std::ostream& err) {
 
 }  // namespace
 
+CommandRun AddTraceCommand(CLI::App& app, const char* argv0) {
+    const auto arguments = std::make_shared<TraceArguments>();
+    const auto options = std::make_shared<TraceOptions>();
+    CLI::App* command = app.add_subcommand(
+        "trace",
+        "Trace rays through the plug-in, loaded as a host loads it, and compare the scattered "
+        "directions with what the tables predict.");
+    command->add_option("DIR", arguments->directory, "Folder holding the tables")->required();
+    AddTableName(*command, arguments->tableName);
+    command->add_option("--incident", arguments->incident,
+                        "Incident direction: polar angle from the z axis and azimuth from the x "
+                        "axis, degrees")
+        ->delimiter(',')
+        ->expected(2)
+        ->type_name("THETA,PHI")
+        ->required();
+    command->add_option("--rays", arguments->rays, "Number of rays (1e6 is fine)")
+        ->type_name("N")
+        ->capture_default_str();
+    command->add_option("--seed", arguments->seed,
+                        "Run seed, 0 to 2^64 - 1; ray i gets its own seed mixed from it and i "
+                        "(SplitMix64)")
+        ->type_name("S")
+        ->check([](const std::string& seed) {
+            return seed.find('-') == std::string::npos
+                       ? std::string()
+                       : seed + ": the seed is a whole number from 0 to 2^64 - 1";
+        })
+        ->capture_default_str();
+    AddThreads(*command, arguments->threads, "Threads to trace on");
+    command->add_option("--transmission", arguments->transmission,
+                        "Value of the user parameter Transmission")
+        ->type_name("T")
+        ->capture_default_str();
+    command->add_option("--normal", arguments->normal, "Surface normal, a unit vector")
+        ->delimiter(',')
+        ->expected(3)
+        ->type_name("X,Y,Z")
+        ->default_str("0,0,1");
+    command->add_option("--plugin", arguments->plugin,
+                        "Plug-in library (default: the one beside this program)")
+        ->type_name("PATH");
+    command->add_option("--plot", arguments->plot, "Write a PNG picture of the trace")
+        ->type_name("FILE.png");
+    command->add_option("--csv", arguments->csv, "Write the scatter-angle histogram as CSV")
+        ->type_name("FILE");
+    CLI::Option* measurement = command->add_option(
+        "--measurement", arguments->measurement,
+        "Compare the trace with this measured BSDF (ASTM E1392 layout or CSV), interpolated to "
+        "the incidence as import does; --plot then draws the comparison")->type_name("FILE");
+    command->add_option("--format", arguments->format, "Measurement format (default: from content)")
+        ->check(CLI::IsMember(FormatNames(true)))
+        ->type_name("astm|csv")
+        ->needs(measurement);
+    command->add_option("--column", arguments->column,
+                        "Measurement value column (default: the first)")
+        ->type_name("NAME")
+        ->needs(measurement);
+    command->add_flag("--symmetric", arguments->symmetric,
+                      "Take a measurement made only in the plane of incidence as symmetric about "
+                      "the straight-through direction")
+        ->needs(measurement);
+    command->footer(
+        "Examples:\n"
+        "  tabscatter trace glossy --incident 12,30\n"
+        "  tabscatter trace glossy --incident 22,45 --rays 1e7 --plot trace.png --csv angles.csv\n"
+        "  tabscatter trace glossy --incident 0,0 --seed 7 --plugin build/libtabscatter.so\n"
+        "  tabscatter trace glossy --incident 12,30 --measurement glossy.astm --plot compare.png");
+    AddChecks(*command, [arguments, options, argv0] {
+        return TraceProblem(*arguments, argv0, *options);
+    });
+    return [options](std::ostream& out, std::ostream& err) { return Trace(*options, out, err); };
+}
+
 TraceCounts ShapedCounts(const tools::Direction& incident, double maxAngleDegrees) {
     const double maxAngle = maxAngleDegrees > 0.0 ? maxAngleDegrees : 10.0;
-    const double width = NiceBinWidth(maxAngle, AngleBinsWanted);
+    // A bin width of 1, 2, 2.5 or 5 times a power of ten, near `maxAngle` / AngleBinsWanted.
+    const double width = TidyStep(maxAngle / AngleBinsWanted, {1.0, 2.0, 2.5, 5.0});
     TraceCounts counts;
     // One bin past the widest angle's, so that the widest itself is counted.
     const int bins = static_cast<int>(std::floor(maxAngle / width * (1.0 + 1e-9))) + 1;
@@ -98,12 +225,12 @@ int Trace(const TraceOptions& options, std::ostream& out, std::ostream& err) {
     if (!CanStart(options, err)) return ExitFailure;
     const tools::TableSetCheck check = tools::CheckTableSet(setup.dataDirectory, options.tableName);
     if (!check.loadable) {
-        for (const std::string& problem : check.problems) err << problem << "\n";
+        for (const std::string& problem : tools::ProblemLines(check)) err << problem << "\n";
         err << "trace: the plug-in cannot load the tables below " << setup.dataDirectory << "\n";
         return ExitFailure;
     }
     const TracePrediction prediction = PredictTrace(check.tables, setup.incident, setup.normal);
-    if (!check.problems.empty()) {
+    if (!tools::Sound(check)) {
         err << "trace: warning: the set below " << setup.dataDirectory << " has problems (run "
             << "'tabscatter check " << setup.dataDirectory << "'); tracing it as it is\n";
         if (prediction.faultyTables.empty())

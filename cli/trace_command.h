@@ -4,9 +4,10 @@
 #include <ostream>
 #include <string>
 
-#include "tables/table_format.h"
+#include "command.h"
 #include "measurement.h"
 #include "measurement_import.h"
+#include "tables/table_format.h"
 #include "trace_run.h"
 
 namespace tabscatter::cli {
@@ -23,6 +24,11 @@ struct TraceOptions {
     tools::MeasurementReadOptions measurementRead;
     tools::LobeOptions lobes;
 };
+
+// Registers trace on `app`: DIR, the incidence, the run and its outputs, checked once parsed;
+// returns the run of the command line that passed. `argv0` finds the plug-in beside the
+// program when --plugin names none.
+CommandRun AddTraceCommand(CLI::App& app, const char* argv0);
 
 // Returns ExitSuccess, or ExitFailure when the set cannot be loaded, the plug-in does not
 // load or refuses rays the tables serve, or an output file cannot be written.

@@ -163,8 +163,6 @@ void DrawNoRayServed(cairo_t* cr, const TracePrediction& prediction) {
 
 }  // namespace
 
-bool PicturesAvailable() { return true; }
-
 bool WriteTracePlot(const std::string& path, const TraceSetup& setup,
                     const TracePrediction& prediction, const TraceCounts& counts,
                     std::string& error) {

@@ -9,10 +9,6 @@
 
 namespace tabscatter::cli {
 
-// Whether this build draws pictures (trace, comparison, set): a build without cairo (the
-// Windows cross build, say) has none.
-bool PicturesAvailable();
-
 // Writes a PNG file. On failure `error` names the file and the cause.
 bool WriteTracePlot(const std::string& path, const TraceSetup& setup,
                     const TracePrediction& prediction, const TraceCounts& counts,

@@ -14,6 +14,7 @@
 #include "progress_bar.h"
 #include "ray_seeds.h"
 #include "standin_host.h"
+#include "table_lobe.h"
 
 namespace tabscatter::cli {
 
@@ -49,7 +50,7 @@ void TraceRange(const standin::Plugin& plugin, const TraceSetup& setup, std::uin
         if (result.status == 0) {
             ++counts.accepted;
             const double angle =
-                AngleBetweenDegrees(setup.incident, {result.l, result.m, result.n});
+                tools::AngleBetweenDegrees(setup.incident, {result.l, result.m, result.n});
             Add(counts.angles, angle);
             Add(counts.fineAngles, angle);
             Add(counts.directions, result.l, result.m);
@@ -63,14 +64,6 @@ void TraceRange(const standin::Plugin& plugin, const TraceSetup& setup, std::uin
 }
 
 }  // namespace
-
-double AngleBetweenDegrees(const tools::Direction& a, const tools::Direction& b) {
-    const double cx = a.m * b.n - a.n * b.m;
-    const double cy = a.n * b.l - a.l * b.n;
-    const double cz = a.l * b.m - a.m * b.l;
-    const double dot = a.l * b.l + a.m * b.m + a.n * b.n;
-    return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), dot) * DegreesPerRadian;
-}
 
 bool RunTrace(const TraceSetup& setup, TraceCounts& counts, std::string& error,
               std::ostream* notices) {

@@ -43,7 +43,4 @@ struct TraceCounts {
 bool RunTrace(const TraceSetup& setup, TraceCounts& counts, std::string& error,
               std::ostream* notices = nullptr);
 
-// The angle between two unit directions, in degrees, precise also when it is small.
-double AngleBetweenDegrees(const tools::Direction& a, const tools::Direction& b);
-
 }  // namespace tabscatter::cli

@@ -1,11 +1,12 @@
 #include "table_check.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "model/angles.h"
+#include "number_text.h"
 
 namespace tabscatter::tools {
 
@@ -20,12 +21,6 @@ constexpr double PolarAngleLimit = AzimuthRowCount;
 constexpr double CoefficientRelativeTolerance = 1e-4;
 constexpr double CoefficientAbsoluteToleranceDegrees = 1e-9;
 
-std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.10g", value);
-    return text;
-}
-
 void CheckPolarQuantiles(const ScatterTable& table, std::vector<std::string>& problems) {
     // Entry 0 is stored but never read by the sampling.
     int lastFinite = 0;
@@ -33,17 +28,17 @@ void CheckPolarQuantiles(const ScatterTable& table, std::vector<std::string>& pr
         const double value = table.polarQuantiles[entry];
         const std::string where = "polarQuantiles entry " + std::to_string(entry) + ": ";
         if (!std::isfinite(value)) {
-            problems.push_back(where + Number(value) + " is not a finite number");
+            problems.push_back(where + Number(value, 10) + " is not a finite number");
             continue;
         }
-        if (value < 0.0) problems.push_back(where + Number(value) + " is negative");
+        if (value < 0.0) problems.push_back(where + Number(value, 10) + " is negative");
         if (value >= PolarAngleLimit)
-            problems.push_back(where + Number(value) +
+            problems.push_back(where + Number(value, 10) +
                                " reaches 56 degrees, where no azimuth row serves it (rows end at 55)");
         if (lastFinite > 0 && value < table.polarQuantiles[lastFinite])
-            problems.push_back(where + Number(value) + " is below entry " +
+            problems.push_back(where + Number(value, 10) + " is below entry " +
                                std::to_string(lastFinite) + " (" +
-                               Number(table.polarQuantiles[lastFinite]) + ")");
+                               Number(table.polarQuantiles[lastFinite], 10) + ")");
         lastFinite = entry;
     }
 }
@@ -52,11 +47,11 @@ void CheckSmallAngleCoefficient(const ScatterTable& table, std::vector<std::stri
     const double coefficient = table.smallAngleCoefficient;
     const std::string where = "smallAngleCoefficient: ";
     if (!std::isfinite(coefficient)) {
-        problems.push_back(where + Number(coefficient) + " is not a finite number");
+        problems.push_back(where + Number(coefficient, 10) + " is not a finite number");
         return;
     }
     if (coefficient < 0.0) {
-        problems.push_back(where + Number(coefficient) + " is negative");
+        problems.push_back(where + Number(coefficient, 10) + " is negative");
         return;
     }
     const double first = table.polarQuantiles[1];
@@ -69,10 +64,10 @@ void CheckSmallAngleCoefficient(const ScatterTable& table, std::vector<std::stri
     const double expected = 200.0 * half * half;
     if (!(std::fabs(reached - first) <=
           CoefficientRelativeTolerance * first + CoefficientAbsoluteToleranceDegrees))
-        problems.push_back(where + Number(coefficient) +
-                           " does not match polarQuantiles entry 1 (" + Number(first) +
+        problems.push_back(where + Number(coefficient, 10) +
+                           " does not match polarQuantiles entry 1 (" + Number(first, 10) +
                            " degrees): 1 - cos(entry 1) = coefficient / 100 needs " +
-                           Number(expected));
+                           Number(expected, 10));
 }
 
 void CheckAzimuthQuantiles(const ScatterTable& table, std::vector<std::string>& problems) {
@@ -83,13 +78,13 @@ void CheckAzimuthQuantiles(const ScatterTable& table, std::vector<std::string>& 
             const std::string where = "azimuthQuantiles row " + std::to_string(row) +
                                       " column " + std::to_string(column) + ": ";
             if (!std::isfinite(value)) {
-                problems.push_back(where + Number(value) + " is not a finite number");
+                problems.push_back(where + Number(value, 10) + " is not a finite number");
                 continue;
             }
             if (lastFinite >= 0 && value < table.azimuth(row, lastFinite))
-                problems.push_back(where + Number(value) + " is below column " +
+                problems.push_back(where + Number(value, 10) + " is below column " +
                                    std::to_string(lastFinite) + " (" +
-                                   Number(table.azimuth(row, lastFinite)) + ")");
+                                   Number(table.azimuth(row, lastFinite), 10) + ")");
             lastFinite = column;
         }
     }
@@ -122,68 +117,85 @@ std::vector<std::string> TableProblems(const ScatterTable& table) {
     return problems;
 }
 
+bool Sound(const TableSetCheck& check) {
+    return check.setProblems.empty() &&
+           std::all_of(check.files.begin(), check.files.end(),
+                       [](const TableFileCheck& file) { return file.problems.empty(); });
+}
+
+std::vector<std::string> ProblemLines(const TableSetCheck& check) {
+    std::vector<std::string> lines = check.setProblems;
+    if (check.noTableFile) return lines;
+    for (const TableFileCheck& file : check.files) {
+        for (const std::string& problem : file.problems)
+            lines.push_back(file.path + ": " + problem);
+        if (file.problemCount > file.problems.size())
+            lines.push_back(file.path + ": ... and " +
+                            std::to_string(file.problemCount - file.problems.size()) +
+                            " more problems");
+    }
+    return lines;
+}
+
 TableSetCheck CheckTableSet(const std::string& dataDirectory, const std::string& tableName) {
     namespace fs = std::filesystem;
     TableSetCheck check;
     check.tables.resize(TableCount);
-    check.read.assign(TableCount, false);
+    check.files.resize(TableCount);
+    for (int index = 0; index < TableCount; ++index)
+        check.files[index].path = TableFilePath(dataDirectory, TableIdForIndex(index), tableName);
     std::error_code ec;
     const fs::path folder = dataDirectory.empty() ? "/" : dataDirectory;
     if (!fs::is_directory(folder, ec)) {
-        check.problems.push_back(dataDirectory +
-                                 (fs::exists(folder, ec) ? ": not a folder" : ": no such folder"));
+        check.setProblems.push_back(dataDirectory + (fs::exists(folder, ec) ? ": not a folder"
+                                                                             : ": no such folder"));
         return check;
     }
     const std::size_t maxLength = MaxDataDirectoryLengthFor(tableName.size());
     check.loadable = dataDirectory.size() <= maxLength;
     if (!check.loadable)
-        check.problems.push_back(dataDirectory + ": the plug-in takes a data directory of at most " +
-                                 std::to_string(maxLength) + " characters; this one has " +
-                                 std::to_string(dataDirectory.size()));
+        check.setProblems.push_back(dataDirectory +
+                                    ": the plug-in takes a data directory of at most " +
+                                    std::to_string(maxLength) + " characters; this one has " +
+                                    std::to_string(dataDirectory.size()));
 
     // A set's ZUL folder named in place of its data directory holds the files one level up.
     int missing = 0;
     bool filesInFolderItself = false;
     for (int index = 0; index < TableCount; ++index) {
-        const std::string path = TableFilePath(dataDirectory, TableIdForIndex(index), tableName);
-        const std::string fileProblem = FileProblem(path, check.tables[index]);
+        TableFileCheck& file = check.files[index];
+        const std::string fileProblem = FileProblem(file.path, check.tables[index]);
         if (!fileProblem.empty()) {
-            check.problems.push_back(path + ": " + fileProblem);
+            file.problems.push_back(fileProblem);
+            file.problemCount = 1;
             check.loadable = false;
             if (fileProblem == "missing") {
                 ++missing;
                 filesInFolderItself = filesInFolderItself ||
-                                      fs::exists(folder / fs::path(path).filename(), ec);
+                                      fs::exists(folder / fs::path(file.path).filename(), ec);
             }
             continue;
         }
-        check.read[index] = true;
-        const std::vector<std::string> problems = TableProblems(check.tables[index]);
-        for (std::size_t i = 0; i < problems.size() && i < MaxProblemsPerFile; ++i)
-            check.problems.push_back(path + ": " + problems[i]);
-        if (problems.size() > MaxProblemsPerFile)
-            check.problems.push_back(path + ": ... and " +
-                                     std::to_string(problems.size() - MaxProblemsPerFile) +
-                                     " more problems");
-    }
-    if (missing == TableCount) {
-        const std::string first = TableFilePath(dataDirectory, TableIdForIndex(0), tableName);
-        const std::string tooLong = check.problems.size() > TableCount ? check.problems[0] : "";
-        check.problems.assign(1, fs::path(first).parent_path().string() +
-                                     ": none of the 35 table files is there (" +
-                                     fs::path(first).filename().string() + " to " +
-                                     fs::path(TableFilePath(dataDirectory, TableIdForIndex(TableCount - 1), tableName))
-                                         .filename()
-                                         .string() +
-                                     ")");
-        if (!tooLong.empty()) check.problems.insert(check.problems.begin(), tooLong);
+        file.read = true;
+        std::vector<std::string> problems = TableProblems(check.tables[index]);
+        file.problemCount = problems.size();
+        if (problems.size() > MaxProblemsPerFile) problems.resize(MaxProblemsPerFile);
+        file.problems = std::move(problems);
     }
     if (filesInFolderItself) {
         const std::string parent = folder.parent_path().string();
-        check.problems.insert(check.problems.begin(),
-                              dataDirectory + " looks like the ZUL folder of a set: did you mean "
-                                              "its parent" +
-                                  (parent.empty() ? std::string("?") : ", " + parent + "?"));
+        check.setProblems.insert(check.setProblems.begin(),
+                                 dataDirectory + " looks like the ZUL folder of a set: did you "
+                                                 "mean its parent" +
+                                     (parent.empty() ? std::string("?") : ", " + parent + "?"));
+    }
+    if (missing == TableCount) {
+        const fs::path first = check.files.front().path, last = check.files.back().path;
+        check.noTableFile = true;
+        check.setProblems.push_back(first.parent_path().string() +
+                                    ": none of the 35 table files is there (" +
+                                    first.filename().string() + " to " +
+                                    last.filename().string() + ")");
     }
     return check;
 }

@@ -79,6 +79,7 @@ TEST(CliCommands, UsageErrorsExitTwoAndSayWhatIsWrong) {
          "--width applies to the gaussian model only"},
         {{"make-tables", "dir", "--model", "abg", "--b", "0"}, "--b 0: B must be positive"},
         {{"make-tables", "", "--width", "3"}, "DIR is empty"},
+        {{"make-tables", "", "--table-name", "SETS/FROSTED"}, "(they go into DIR/SETS)"},
         // Each message names the option typed, not one derived from it.
         {{"make-tables", "dir", "--width", "-3"}, "--width -3: the width must be an angle above 0"},
         {{"make-tables", "dir", "--width", "nan"}, "--width nan: the width must be"},

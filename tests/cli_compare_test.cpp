@@ -182,6 +182,43 @@ TEST_F(CompareTest, TableCsvErrorsSayWhatIsWrong) {
     EXPECT_FALSE(fs::exists("x.csv"));
 }
 
+// Under another table name, each table's fault and file stay its own: the check's report,
+// the picture's red panel and the path the CSV file says it was read from.
+TEST(SetWithAnotherTableName, FaultsAndFilesAreTheTablesOwn) {
+    TempDir dir;
+    const std::string name = "ZUL/FROSTED";
+    ASSERT_EQ(Tabscatter({"make-tables", dir.path(), "--model", "lambertian", "--table-name", name})
+                  .status,
+              cli::ExitSuccess);
+    const std::string damaged = dir.path() + "/ZUL/FROSTED305.bin";
+    tools::ScatterTable table;
+    long long size = 0;
+    ASSERT_EQ(tools::ReadTableFile(damaged, table, size), tools::ReadStatus::Ok);
+    table.polarQuantiles[50] = NAN;
+    std::string error;
+    ASSERT_TRUE(tools::WriteTableFile(damaged, table, error)) << error;
+    const std::string fault = "polarQuantiles entry 50: nan is not a finite number";
+
+    const std::vector<std::string> faults =
+        cli::PanelFaults(tools::CheckTableSet(dir.path(), name));
+    ASSERT_EQ(faults.size(), std::size_t{TableCount});
+    for (int index = 0; index < TableCount; ++index)
+        EXPECT_EQ(faults[index], TableIdForIndex(index) == 305 ? fault : "")
+            << "table " << TableIdForIndex(index);
+
+    TempDir outputs;
+    const std::string csv = outputs.path() + "/305.csv";
+    const CommandRun run =
+        Tabscatter({"check", dir.path(), "--table-name", name, "--table", "305", "--csv", csv});
+    EXPECT_EQ(run.status, cli::ExitFailure);
+    EXPECT_EQ(run.out.rfind(damaged + ": " + fault + "\n", 0), 0u) << run.out;
+    std::ifstream in(csv);
+    std::string heading, source;
+    std::getline(in, heading);
+    std::getline(in, source);
+    EXPECT_EQ(source, "# read from " + damaged);
+}
+
 // The density the set's picture shows is a probability density over the offset plane:
 // it integrates to 1, and to one half within the table's median angle.
 TEST(TableLobe, DensityIntegratesToTheTablesShares) {
@@ -194,7 +231,8 @@ TEST(TableLobe, DensityIntegratesToTheTablesShares) {
     constexpr double Step = 0.01;  // degrees of theta; azimuth by half a degree
     for (double theta = 0.5 * Step; theta < model.coneDegrees; theta += Step) {
         double ring = 0.0;
-        for (double phi = 0.25; phi < 360.0; phi += 0.5) ring += cli::LobeDensity(table, theta, phi);
+        for (double phi = 0.25; phi < 360.0; phi += 0.5)
+            ring += tools::LobeDensity(table, theta, phi);
         // Area element theta dtheta dphi, dphi in radians.
         const double mass = ring * 0.5 * Degree * theta * Step;
         total += mass;
@@ -202,7 +240,7 @@ TEST(TableLobe, DensityIntegratesToTheTablesShares) {
     }
     EXPECT_NEAR(total, 1.0, 2e-3);
     EXPECT_NEAR(withinMedian, 0.5, 2e-3);
-    EXPECT_EQ(cli::LobeDensity(table, model.coneDegrees + 1.0, 10.0), 0.0);
+    EXPECT_EQ(tools::LobeDensity(table, model.coneDegrees + 1.0, 10.0), 0.0);
 }
 
 TEST_F(CompareTest, SetPlotIsWrittenForSoundAndFaultySets) {

@@ -69,7 +69,7 @@ TEST_F(ImportCommand, WritesASoundSetAndReportsIt) {
     WriteText(file, MeasurementCsv({0.0, 20.0}));
     const CommandRun run = Tabscatter({"import", tables, file, "--threads", "4"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(tools::CheckTableSet(tables).problems.empty());
+    EXPECT_TRUE(tools::Sound(tools::CheckTableSet(tables)));
     EXPECT_NE(run.out.find("value column: bsdf (also in the file: bsdf_red"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("  101    measured at 0 deg"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("  305    interpolated between 0 and 20 deg"), std::string::npos) << run.out;
@@ -83,7 +83,7 @@ TEST_F(ImportCommand, WritesTheSetOfAnotherTableName) {
     WriteText(file, MeasurementCsv({0.0, 20.0}));
     const CommandRun run = Tabscatter({"import", tables, file, "--table-name", "ZUL/FROSTED"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(tools::CheckTableSet(tables, "ZUL/FROSTED").problems.empty());
+    EXPECT_TRUE(tools::Sound(tools::CheckTableSet(tables, "ZUL/FROSTED")));
     EXPECT_TRUE(tools::ExistingTableFiles(tables).empty());
 }
 
@@ -91,7 +91,7 @@ TEST_F(ImportCommand, WritesTheSetOfAnotherTableName) {
 TEST_F(ImportCommand, ImportsTheSampleMeasurement) {
     const CommandRun run = Tabscatter({"import", tables, TABSCATTER_SAMPLE_MEASUREMENT});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(tools::CheckTableSet(tables).problems.empty());
+    EXPECT_TRUE(tools::Sound(tools::CheckTableSet(tables)));
     EXPECT_EQ(run.err, "");
 }
 

@@ -91,12 +91,19 @@ TEST(TableCheck, EachFaultIsReportedOnceNamingFileFieldAndPosition) {
         }
 
         const tools::TableSetCheck check = tools::CheckTableSet(dir.path());
+        const std::vector<std::string> lines = tools::ProblemLines(check);
         if (*fault.reported == '\0') {
-            EXPECT_TRUE(check.problems.empty()) << check.problems.front();
+            EXPECT_TRUE(tools::Sound(check));
+            EXPECT_TRUE(lines.empty()) << lines.front();
             continue;
         }
-        ASSERT_EQ(check.problems.size(), 1u) << check.problems.front();
-        EXPECT_EQ(check.problems[0].rfind(file + ": " + fault.reported, 0), 0u) << check.problems[0];
+        ASSERT_EQ(lines.size(), 1u) << lines.front();
+        EXPECT_EQ(lines[0].rfind(file + ": " + fault.reported, 0), 0u) << lines[0];
+        // The fault is the faulty table's own, under the file it was read from.
+        const tools::TableFileCheck& faulty = check.files[TableIndexForId(fault.id)];
+        EXPECT_EQ(faulty.path, file);
+        ASSERT_EQ(faulty.problems.size(), 1u);
+        EXPECT_EQ(faulty.problems[0].rfind(fault.reported, 0), 0u) << faulty.problems[0];
     }
 }
 
@@ -125,8 +132,9 @@ TEST(TableCheck, AFileFullOfFaultsIsReportedByItsFirstAndACount) {
     ASSERT_TRUE(tools::WriteTableFile(file, table, error)) << error;
 
     const tools::TableSetCheck check = tools::CheckTableSet(dir.path());
-    ASSERT_EQ(check.problems.size(), tools::MaxProblemsPerFile + 1);
-    EXPECT_EQ(check.problems.back(),
+    const std::vector<std::string> lines = tools::ProblemLines(check);
+    ASSERT_EQ(lines.size(), tools::MaxProblemsPerFile + 1);
+    EXPECT_EQ(lines.back(),
               file + ": ... and " + std::to_string(AzimuthValueCount - tools::MaxProblemsPerFile) +
                   " more problems");
     EXPECT_TRUE(check.loadable);  // complete files: the plug-in would load them
@@ -143,9 +151,10 @@ TEST(TableCheck, AFolderNameThePluginCannotTakeMakesTheSetUnloadable) {
     WriteSoundSet(deep);
     const tools::TableSetCheck check = tools::CheckTableSet(deep);
     EXPECT_FALSE(check.loadable);
-    ASSERT_EQ(check.problems.size(), 1u);
-    EXPECT_NE(check.problems[0].find("at most 376 characters"), std::string::npos)
-        << check.problems[0];
+    ASSERT_EQ(check.setProblems.size(), 1u);
+    EXPECT_EQ(tools::ProblemLines(check), check.setProblems);
+    EXPECT_NE(check.setProblems[0].find("at most 376 characters"), std::string::npos)
+        << check.setProblems[0];
 }
 
 }  // namespace

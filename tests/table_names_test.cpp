@@ -94,11 +94,11 @@ TEST(TableNames, DirectoryLimitShrinksWithTheName) {
     std::string deep = tables.path();
     while (deep.size() < 380) deep += "/" + std::string(std::min<std::size_t>(60, 380 - deep.size() - 1), 'd');
     fs::create_directories(deep);
-    const std::vector<std::string> frosted = tools::CheckTableSet(deep, "ZUL/FROSTED").problems;
+    const std::vector<std::string> frosted = tools::ProblemLines(tools::CheckTableSet(deep, "ZUL/FROSTED"));
     ASSERT_EQ(frosted.size(), 1u);
     EXPECT_NE(frosted[0].find("FROSTED101.bin to FROSTED507.bin"), std::string::npos) << frosted[0];
     if (MaxDataDirectoryLength >= deep.size()) GTEST_SKIP() << "the build's table name is short";
-    const std::vector<std::string> problems = tools::CheckTableSet(deep).problems;
+    const std::vector<std::string> problems = tools::ProblemLines(tools::CheckTableSet(deep));
     ASSERT_FALSE(problems.empty());
     EXPECT_NE(problems[0].find("at most " + std::to_string(MaxDataDirectoryLength) + " characters"),
               std::string::npos)
