@@ -21,7 +21,8 @@ struct ImportArguments {
     std::string directory, file, format, column;
     std::string tableName = DefaultTableName;
     double cone = 0.0;
-    bool symmetric = false, force = false;
+    double incidenceTolerance = tools::MeasurementReadOptions{}.incidenceToleranceDegrees;
+    bool symmetric = false, force = false, radians = false, reflectionAsForward = false;
     int threads = DefaultThreads();
     CLI::Option* coneOption;
 };
@@ -37,6 +38,9 @@ std::string ImportProblem(const ImportArguments& arguments, ImportCommandOptions
     options.file = arguments.file;
     options.read.format = FormatNamed(arguments.format);
     options.read.column = arguments.column;
+    options.read.anglesInRadians = arguments.radians;
+    options.read.incidenceToleranceDegrees = arguments.incidenceTolerance;
+    options.read.reflectionAsForward = arguments.reflectionAsForward;
     options.import.coneDegrees = arguments.cone;
     options.import.lobes.symmetric = arguments.symmetric;
     options.import.threads = arguments.threads;
@@ -52,7 +56,21 @@ std::string Fixed(double value, int decimals) {
     return text;
 }
 
-void ReportMeasurement(const tools::Measurement& measurement, std::ostream& out) {
+// What the scatter of the file is taken for: the plug-in scatters about the direction of
+// travel, so everything it is given is taken as transmission.
+const char* ScatterTakenAs(tools::StatedScatter stated) {
+    switch (stated) {
+        case tools::StatedScatter::Transmission: return "transmission, as the file says";
+        case tools::StatedScatter::Reflection:
+            return "reflection taken as forward scatter about the direction of travel "
+                   "(--reflection-as-forward)";
+        case tools::StatedScatter::Neither: break;
+    }
+    return "transmission (the file does not say whether it holds transmission or reflection)";
+}
+
+void ReportMeasurement(const tools::Measurement& measurement, double incidenceTolerance,
+                       std::ostream& out) {
     out << "Read " << measurement.file << ": " << measurement.sampleCount << " samples at "
         << measurement.incidences.size() << (measurement.incidences.size() == 1 ? " incidence" : " incidences")
         << " (theta_i, phi_i:";
@@ -76,6 +94,11 @@ void ReportMeasurement(const tools::Measurement& measurement, std::ostream& out)
     }
     out << "\n  negative values counted as 0: " << measurement.clampedNegative
         << "\n  repeated directions averaged: " << measurement.duplicates << "\n";
+    if (measurement.jitterMergedReadings > 0)
+        out << "  readings of nearby incident angles taken as one incidence (within "
+            << tools::Number(incidenceTolerance) << " deg, --incidence-tolerance): "
+            << measurement.jitterMergedReadings << "\n";
+    out << "  scatter taken as: " << ScatterTakenAs(measurement.statedScatter) << "\n";
 }
 
 void ReportTables(const tools::ImportResult& result, bool defaultCone, std::ostream& out) {
@@ -117,6 +140,16 @@ CommandRun AddImportCommand(CLI::App& app) {
                             "below 56 (default: per table, the angle that holds 99.9 % of the "
                             "measured power, at most 55)")
             ->type_name("DEG");
+    command->add_flag("--radians", arguments->radians,
+                      "CSV: the angles are in radians (a unit in the column name wins)");
+    command->add_option("--incidence-tolerance", arguments->incidenceTolerance,
+                        "Incident angles that differ by at most this many degrees are one "
+                        "incidence, as an encoder's jitter gives them (default 0.05)")
+        ->type_name("DEG")
+        ->check(CLI::Range(0.0, 5.0));
+    command->add_flag("--reflection-as-forward", arguments->reflectionAsForward,
+                      "Read a file that says it holds reflection (BRDF) all the same, its "
+                      "scatter taken as forward scatter about the direction of travel");
     command->add_flag("--symmetric", arguments->symmetric,
                       "Take a lobe measured only in the plane of incidence as symmetric about "
                       "the straight-through direction");
@@ -170,7 +203,7 @@ int ImportMeasurement(const ImportCommandOptions& options, std::ostream& out, st
         return ExitFailure;
     }
 
-    ReportMeasurement(measurement, out);
+    ReportMeasurement(measurement, options.read.incidenceToleranceDegrees, out);
     ReportTables(result, !(options.import.coneDegrees > 0.0), out);
     for (const std::string& warning : result.warnings) err << "import: warning: " << warning << "\n";
     out << "Wrote " << TableCount << " tables below " << options.dataDirectory << "\n";

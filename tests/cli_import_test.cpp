@@ -3,6 +3,7 @@
 // import leaves the folder exactly as it was.
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -162,6 +163,98 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"ConeTooWide", MeasurementCsv({0.0}), {"--cone", "60"}, 2, "--cone 60"},
         RefusedCase{"ConeZero", MeasurementCsv({0.0}), {"--cone", "0"}, 2, "--cone 0"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tabscatter::testing
+
+namespace tabscatter::testing {
+namespace {
+
+// How the command reads a file that is not as the importer expects by default: each case
+// is refused with one set of options, naming what to change, and imports with the other.
+struct ReadOptionCase {
+    const char* name;
+    std::string csv;
+    std::vector<std::string> refusedWith;
+    const char* refusal;  // in the message
+    std::vector<std::string> importsWith;
+    const char* report;   // in the report
+};
+
+void PrintTo(const ReadOptionCase& c, std::ostream* out) { *out << c.name; }
+
+// The 4-degree lobe at 0 and 20 deg with its angle columns rewritten: in radians, or with
+// each incidence's angles jittered by 0.02 deg, or under a BRDF column.
+std::string Rewritten(const std::string& csv, double angleScale, double jitter,
+                      const std::string& header) {
+    std::istringstream in(csv);
+    std::string line;
+    std::getline(in, line);
+    std::ostringstream out;
+    out << header << "\n";
+    for (int row = 0; std::getline(in, line); ++row) {
+        std::istringstream fields(line);
+        std::string field;
+        for (int k = 0; std::getline(fields, field, ','); ++k) {
+            double value = std::stod(field);
+            if (k < 4) value = value * angleScale + (k < 2 && row % 2 ? jitter : 0.0);
+            out << (k ? "," : "") << std::setprecision(12) << value;
+        }
+        out << "\n";
+    }
+    return out.str();
+}
+
+class ImportReadOption : public ImportCommand,
+                         public ::testing::WithParamInterface<ReadOptionCase> {};
+
+TEST_P(ImportReadOption, IsRefusedWithoutAndImportsWith) {
+    const ReadOptionCase& c = GetParam();
+    WriteText(file, c.csv);
+    std::vector<std::string> arguments{"import", tables, file};
+    arguments.insert(arguments.end(), c.refusedWith.begin(), c.refusedWith.end());
+    const CommandRun refused = Tabscatter(arguments);
+    EXPECT_EQ(refused.status, 1) << refused.out;
+    EXPECT_NE(refused.err.find(c.refusal), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(tables));
+    arguments = {"import", tables, file};
+    arguments.insert(arguments.end(), c.importsWith.begin(), c.importsWith.end());
+    const CommandRun run = Tabscatter(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(tools::Sound(tools::CheckTableSet(tables)));
+    EXPECT_NE(run.out.find(c.report), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("at 2 incidences"), std::string::npos) << run.out;
+}
+
+const std::string Lobe = MeasurementCsv({0.0, 20.0});
+const std::string Columns = "theta_i,phi_i,theta_s,phi_s,bsdf,bsdf_red";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ImportReadOption,
+    ::testing::Values(
+        ReadOptionCase{"Radians", Rewritten(Lobe, Degree, 0.0, Columns), {},
+                       "look like radians", {"--radians"},
+                       "scatter taken as: transmission (the file does not say"},
+        ReadOptionCase{"Reflection",
+                       Rewritten(Lobe, 1.0, 0.0, "theta_i,phi_i,theta_s,phi_s,brdf,brdf_red"),
+                       {}, "the file holds reflection", {"--reflection-as-forward"},
+                       "reflection taken as forward scatter"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An encoder's jitter of 0.02 deg lies within the default tolerance, and the report says
+// how many readings were taken as one incidence; a tolerance below it splits each in two.
+TEST_F(ImportCommand, IncidencesWithinTheToleranceAreOne) {
+    WriteText(file, Rewritten(Lobe, 1.0, 0.02, Columns));
+    const CommandRun run = Tabscatter({"import", tables, file});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("at 2 incidences"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("taken as one incidence (within 0.05 deg"), std::string::npos)
+        << run.out;
+    const CommandRun split =
+        Tabscatter({"import", tables, file, "--force", "--incidence-tolerance", "0.001"});
+    ASSERT_EQ(split.status, 0) << split.err;
+    EXPECT_NE(split.out.find("at 4 incidences"), std::string::npos) << split.out;
+}
 
 }  // namespace
 }  // namespace tabscatter::testing
