@@ -79,7 +79,7 @@ set(tabscatter_package_test
             -DARCHIVE=${tabscatter_archive}
             "-DEXPECTED=${expected}"
             -P ${PROJECT_SOURCE_DIR}/cmake/check_package.cmake)
-if(tabscatter_tests AND TARGET tabscatter_cli AND NOT WIN32)
+if(BUILD_TESTING AND TARGET tabscatter_cli AND NOT WIN32)
   add_test(${tabscatter_package_test})
   set_tests_properties(package.${CPACK_SYSTEM_NAME}_archive PROPERTIES TIMEOUT 600)
 endif()

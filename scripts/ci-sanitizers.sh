@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The sanitiser leg of CI: the whole test suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the multi-threaded tests under ThreadSanitizer, and a
-# short run of each fuzzer from its seed corpus (TABSCATTER_FUZZ_SECONDS each, 60 by
-# default). Any report fails the run; a fuzzer's finding lands in build-fuzz/findings/.
+# UndefinedBehaviorSanitizer, the multi-threaded tests under ThreadSanitizer, and the
+# fuzzers: their seed corpora replayed as tests, then a short run of each from its seeds
+# (TABSCATTER_FUZZ_SECONDS each, 60 by default). Any report fails the run; a fuzzer's
+# finding lands in build-fuzz/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,6 +25,7 @@ ctest --preset tsan
 echo "== Fuzzers, ${fuzz_seconds} s each"
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$jobs"
+ctest --preset fuzz
 findings="$PWD/build-fuzz/findings"
 mkdir -p "$findings"
 for target in ray_data table_files measurement_reader; do
@@ -33,6 +35,6 @@ for target in ray_data table_files measurement_reader; do
   if [ "$target" = ray_data ]; then options+=(-max_len=2400); fi
   # New inputs go to a scratch corpus; the seeds in the repository stay as they are.
   corpus="$(mktemp -d)"
-  "build-fuzz/${target}_fuzzer" "${options[@]}" "$corpus" "fuzz/corpus/$target"
+  "build-fuzz/fuzz/${target}_fuzzer" "${options[@]}" "$corpus" "fuzz/corpus/$target"
   rm -rf "$corpus"
 done

@@ -6,8 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$(nproc)" --target tabscatter tabscatter_cli
+cmake --preset release
+cmake --build --preset release -j "$(nproc)" --target tabscatter tabscatter_cli
 
 measurement=data/sample-diffuser.astm
 tables=sample-tables

@@ -5,18 +5,13 @@
 #include <sstream>
 
 #include "model/angles.h"
+#include "number_text.h"
 
 namespace tabscatter::tools {
 
 namespace {
 
 constexpr double Degree = RadiansPerDegree;
-
-std::string Number(double value) {
-    std::ostringstream text;
-    text << value;
-    return text.str();
-}
 
 }  // namespace
 

@@ -74,10 +74,6 @@ std::string GaussianMeasurement(double widthDegrees, double shift) {
     return text.str();
 }
 
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 // The figure after "Agreement with the measurement: ", in percent; -1 when absent.
 double AgreementOf(const std::string& report) {
     const std::string key = "Agreement with the measurement: ";

@@ -2,11 +2,10 @@
 // report; bad input and an existing set are refused with one clear message, and a refused
 // import leaves the folder exactly as it was.
 #include <filesystem>
-#include <fstream>
 #include <iomanip>
-#include <iterator>
-#include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "cli_run.h"
 #include "plugin_fixture.h"
@@ -39,24 +38,6 @@ std::string MeasurementCsv(const std::vector<double>& incidences, bool inPlaneOn
                 << s.polarDegrees << "," << s.azimuthDegrees << "," << s.bsdf << ","
                 << 0.5 * s.bsdf << "\n";
     return csv.str();
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// Every file below `folder`, with its bytes.
-std::map<std::string, std::string> Snapshot(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file()) {
-            files[entry.path().string()] = "<folder>";
-            continue;
-        }
-        std::ifstream in(entry.path(), std::ios::binary);
-        files[entry.path().string()] = {std::istreambuf_iterator<char>(in), {}};
-    }
-    return files;
 }
 
 class ImportCommand : public ::testing::Test {
@@ -109,15 +90,15 @@ TEST_F(ImportCommand, InPlaneScanNeedsSymmetric) {
 
 TEST_F(ImportCommand, ReplacesASetOnlyWithForce) {
     ASSERT_EQ(Tabscatter({"make-tables", tables}).status, 0);
-    const auto before = Snapshot(tables);
+    const auto before = FolderContents(tables);
     WriteText(file, MeasurementCsv({0.0, 20.0}));
     const CommandRun refused = Tabscatter({"import", tables, file});
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
-    EXPECT_EQ(Snapshot(tables), before);
+    EXPECT_EQ(FolderContents(tables), before);
     const CommandRun run = Tabscatter({"import", tables, file, "--force"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(Snapshot(tables), before);
+    EXPECT_NE(FolderContents(tables), before);
 }
 
 struct RefusedCase {
@@ -137,7 +118,7 @@ class ImportCommandRefuses : public ImportCommand,
 TEST_P(ImportCommandRefuses, LeavesTheSetAsItWas) {
     const RefusedCase& c = GetParam();
     ASSERT_EQ(Tabscatter({"make-tables", tables, "--model", "abg"}).status, 0);
-    const auto before = Snapshot(tables);
+    const auto before = FolderContents(tables);
     WriteText(file, c.csv);
     std::vector<std::string> arguments{"import", tables, file, "--force"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
@@ -145,7 +126,7 @@ TEST_P(ImportCommandRefuses, LeavesTheSetAsItWas) {
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), c.status == 1 ? 1 : 2) << run.err;
-    EXPECT_EQ(Snapshot(tables), before);
+    EXPECT_EQ(FolderContents(tables), before);
 }
 
 const std::string Header = "theta_i,phi_i,theta_s,phi_s,bsdf\n";

@@ -1,8 +1,9 @@
-// Writing a table set as one step: a faulty table, a failed write or a file in the way
-// leaves the folder exactly as it was, with no temporary behind; a finished write replaces
-// the whole set.
+// Writing a table set as one step: a faulty table, a failed write, a failed move into place
+// or a file in the way leaves the folder exactly as it was, with no temporary behind; a
+// finished write replaces the whole set.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "interrupt_cleanup.h"
 #include "plugin_fixture.h"
 #include "scatter_table.h"
+#include "table_set_write.h"
 
 #if !defined(_WIN32)
 #include <signal.h>
@@ -21,7 +23,6 @@ namespace tabscatter::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
 
 tools::ScatterTable Linear(double maxDegrees) {
     return TableWithPolarQuantiles(LinearPolarQuantiles(maxDegrees));
@@ -47,18 +48,31 @@ TEST(TableSetWrite, AFailureLeavesWhatWasThere) {
         bool existingSet;
         std::function<tools::ScatterTable(int)> tableForId;
         bool failTwentiethWrite;
+        // The rename that fails, counted from 1, or 0. Over a set, table n's old file is set
+        // aside by rename 2n - 1 and its new file moved into place by rename 2n.
+        int failingRename;
         int folderInTheWay;  // a table id whose file name is taken by a folder, or 0
         const char* said;
     } cases[] = {
         {"faulty table", true, [](int id) { return Linear(id == 204 ? 60.0 : 20.0); }, false, 0,
-         "table 204 is not sound: polarQuantiles entry"},
-        {"20th write fails, over a set", true, [](int) { return Linear(20.0); }, true, 0,
+         0, "table 204 is not sound: polarQuantiles entry"},
+        {"20th write fails, over a set", true, [](int) { return Linear(20.0); }, true, 0, 0,
          "cannot write: No space left on device; nothing replaced"},
-        {"20th write fails, new folder", false, [](int) { return Linear(20.0); }, true, 0,
+        {"20th write fails, new folder", false, [](int) { return Linear(20.0); }, true, 0, 0,
          "nothing replaced"},
-        {"folder in the way", false, [](int) { return Linear(20.0); }, false, 306,
+        {"20th table not moved into place, over a set", true, [](int) { return Linear(20.0); },
+         false, 40, 0,
+         "KORIVAT2417306.bin: cannot move the new table into place: Permission denied; "
+         "nothing replaced"},
+        {"21st old table not set aside", true, [](int) { return Linear(20.0); }, false, 41, 0,
+         "KORIVAT2417307.bin: cannot set aside the old table: Permission denied; nothing "
+         "replaced"},
+        {"20th table not moved into place, new folder", false, [](int) { return Linear(20.0); },
+         false, 20, 0, "KORIVAT2417306.bin: cannot move the new table into place"},
+        {"folder in the way", false, [](int) { return Linear(20.0); }, false, 0, 306,
          "KORIVAT2417306.bin: is not a file"},
     };
+    const std::vector<unsigned char> newTable = tools::EncodeTable(Linear(20.0));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.failure);
         TempDir dir;
@@ -81,10 +95,26 @@ TEST(TableSetWrite, AFailureLeavesWhatWasThere) {
                            static_cast<std::streamsize>(bytes.size()));
                 return true;
             };
+        int renames = 0;
+        bool newTablesInPlace = false;  // when the rename failed: the first tables were new
+        if (c.failingRename)
+            options.renameFile = [&](const std::string& from, const std::string& to,
+                                     std::string& error) {
+                if (++renames == c.failingRename) {
+                    std::ifstream first(tools::TableFilePath(target, 101), std::ios::binary);
+                    newTablesInPlace = std::vector<unsigned char>(
+                        std::istreambuf_iterator<char>(first), {}) == newTable;
+                    error = "Permission denied";
+                    return false;
+                }
+                fs::rename(from, to);
+                return true;
+            };
         std::string error;
         EXPECT_FALSE(tools::WriteTableSet(target, c.tableForId, options, error));
         EXPECT_NE(error.find(c.said), std::string::npos) << error;
         EXPECT_EQ(FolderContents(dir.path()), before);
+        if (c.failingRename) EXPECT_TRUE(newTablesInPlace);
     }
 }
 

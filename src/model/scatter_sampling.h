@@ -15,8 +15,10 @@ struct ScatteredDirection {
     double l, m, n;
 };
 
-// sin(55 degrees), as the reference has it, compared with sin^2 of the drawn polar angle:
-// the widest polar angle the rotation takes is asin(sqrt(sin 55 degrees)), 64.83 degrees.
+// sin(55 degrees), compared with sin^2 of the drawn polar angle: the rotation takes polar
+// angles up to asin(sqrt(sin 55 degrees)), 64.83 degrees, beyond all that a sound table draws
+// (below 56), so the cap turns back only what a faulty table draws. The square, sin^2(55
+// degrees), would cut off the tables' last degree and change the results.
 inline constexpr double CapLimit = 0.8191520442889918;
 
 // A run of attempts whose candidate leaves the unit sphere (l'^2 + m'^2 > 1) ends after

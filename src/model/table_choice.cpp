@@ -19,8 +19,9 @@ int BandOf(double degrees, double bandWidthDegrees) {
 
 BandPosition PolarBandPosition(double thetaDegrees) {
     const int band = BandOf(thetaDegrees, PolarBandWidthDegrees);
-    // Times 0.2, the reciprocal of the band width, as the reference has it: a division by
-    // the width can round the other way.
+    // Times 0.2, the reciprocal of the band width, not a division by it: the two can round
+    // apart in the last place, and against a draw that lies right there the other fraction
+    // chooses the other table. The results stay the same bit for bit only as a product.
     return {band, (thetaDegrees - PolarBandWidthDegrees * (band - 1)) * 0.2};
 }
 
@@ -42,14 +43,6 @@ IncidentCell ClassifyIncidence(double l, double m, double n) {
         phi = std::atan2(signs.sM * m, signs.sL * l) * DegreesPerRadian;
     }
     return {PolarBandPosition(theta), AzimuthBandPosition(phi), signs};
-}
-
-int TableIdOfBands(int polarBand, int azimuthBand) {
-    // Beyond the 25-degree edge (polar band 6 and up) there is no table, nor off the grid,
-    // where a direction that is no unit vector can land.
-    const bool onGrid = polarBand >= 1 && polarBand <= PolarBandCount && azimuthBand >= 1 &&
-                        azimuthBand <= AzimuthBandCount;
-    return onGrid ? 100 * polarBand + azimuthBand : 0;
 }
 
 NodeChoice NodeAtBands(int polarBand, int azimuthBand, QuadrantSigns signs) {

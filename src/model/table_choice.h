@@ -54,10 +54,6 @@ struct NodeChoice {
 // The choice made from the incident angles (acos, atan2): always decided.
 NodeChoice ChooseNodeFromAngles(double l, double m, double n, double r1, double r2);
 
-// The table id of the grid node at a polar and an azimuth band, or 0 when no table lies
-// there.
-int TableIdOfBands(int polarBand, int azimuthBand);
-
 // The decided choice of the node at a polar and an azimuth band: its table's id and place in
 // the store. The place follows from the bands at once; from the id it would wait for a lookup,
 // and everything after the choice waits for the table.

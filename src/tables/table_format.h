@@ -48,6 +48,15 @@ constexpr bool IsValidTableId(int id) {
            azimuthBand <= AzimuthBandCount;
 }
 
+// The table id of the grid node at a polar and an azimuth band, or 0 when no table lies
+// there: beyond the 25-degree edge (polar band 6 and up), or off the grid, where a direction
+// that is no unit vector can land.
+constexpr int TableIdOfBands(int polarBand, int azimuthBand) {
+    const bool onGrid = polarBand >= 1 && polarBand <= PolarBandCount && azimuthBand >= 1 &&
+                        azimuthBand <= AzimuthBandCount;
+    return onGrid ? 100 * polarBand + azimuthBand : 0;
+}
+
 // Storage index 7(p - 1) + (a - 1) of the table at polar band p and azimuth band a, which is
 // also the order in which files are loaded.
 constexpr int TableIndexOfBands(int polarBand, int azimuthBand) {

@@ -110,6 +110,10 @@ std::map<std::string, std::string> FolderContents(const std::string& folder) {
     return contents;
 }
 
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
 LocalAngles LocalAnglesOf(const standin::Ray& in, const standin::ScatterResult& out) {
     // The sampling frame: e1 = (n, 0, -l)/g, e2 = (-m l, g^2, -m n)/g, d = (l, m, n);
     // a local direction (x, y) has x = -cos(phi) sin(theta) sL, y = sin(phi) sin(theta) sM.

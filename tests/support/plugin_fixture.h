@@ -13,6 +13,7 @@
 #include "model/angles.h"
 #include "ray_seeds.h"
 #include "scatter_table.h"
+#include "table_set_write.h"
 #include "standin_host.h"
 
 namespace tabscatter::testing {
@@ -72,6 +73,9 @@ LocalAngles LocalAnglesOf(const standin::Ray& incident, const standin::ScatterRe
 // Every file and folder below `folder`, by its path relative to it, with a file's bytes: to
 // see that a refused or failed write left a folder exactly as it was.
 std::map<std::string, std::string> FolderContents(const std::string& folder);
+
+// Writes `text` to the file at `path` as it is, bytes and line ends unchanged.
+void WriteText(const std::string& path, const std::string& text);
 
 // Upper tail probability of the chi-square distribution with `dof` degrees of freedom.
 double ChiSquareUpperTail(double statistic, int dof);
