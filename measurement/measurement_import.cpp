@@ -10,6 +10,7 @@
 
 #include "angle_grid.h"
 #include "lobe_raster.h"
+#include "plane_of_incidence.h"
 #include "model/angles.h"
 #include "table_check.h"
 #include "table_from_bsdf.h"
@@ -53,43 +54,6 @@ std::string Number(double value) {
 std::string MeasuredRange(double lowest, double highest) {
     return (lowest == highest ? Number(lowest) : Number(lowest) + " to " + Number(highest)) +
            " deg";
-}
-
-// The plug-in serves every quadrant of incidence from tables for the first, mirrored by the
-// signs of l and m. A lobe is kept in the frame of its own plane of incidence folded into the
-// first quadrant: u along the direction of travel's azimuth, v across it.
-struct Fold {
-    bool flipL = false, flipM = false;
-    double foldedDegrees = 0.0;
-    double c = 1.0, s = 0.0;  // cosine and sine of the folded azimuth
-};
-
-Fold FoldFor(double travelAzimuthDegrees) {
-    const double cl = std::cos(travelAzimuthDegrees * Degree);
-    const double sm = std::sin(travelAzimuthDegrees * Degree);
-    Fold fold;
-    fold.flipL = cl < -1e-12;
-    fold.flipM = sm < -1e-12;
-    fold.foldedDegrees = std::atan2(std::fabs(sm), std::fabs(cl)) / Degree;
-    if (std::fabs(cl) <= 1e-12) fold.foldedDegrees = 90.0;
-    if (std::fabs(sm) <= 1e-12) fold.foldedDegrees = 0.0;
-    fold.c = std::cos(fold.foldedDegrees * Degree);
-    fold.s = std::sin(fold.foldedDegrees * Degree);
-    return fold;
-}
-
-void ToLobeFrame(const Fold& fold, double dl, double dm, double& u, double& v) {
-    if (fold.flipL) dl = -dl;
-    if (fold.flipM) dm = -dm;
-    u = dl * fold.c + dm * fold.s;
-    v = -dl * fold.s + dm * fold.c;
-}
-
-void FromLobeFrame(const Fold& fold, double u, double v, double& dl, double& dm) {
-    dl = u * fold.c - v * fold.s;
-    dm = u * fold.s + v * fold.c;
-    if (fold.flipL) dl = -dl;
-    if (fold.flipM) dm = -dm;
 }
 
 // Lets triangulations run side by side while their points fit the budget; one alone always
@@ -150,13 +114,10 @@ bool BuildLobe(const Measurement& measurement, const MeasuredIncidence& incidenc
                const LobeOptions& options, long maxNodes, TriangulationBudget& budget,
                MeasuredLobe& lobe, std::string& error) {
     const std::string where = Where(measurement, incidence);
-    const double travel = incidence.azimuthDegrees + 180.0;
-    const Fold fold = FoldFor(travel);
-    const double sinIncident = std::sin(incidence.polarDegrees * Degree);
-    const double beta0l = sinIncident * std::cos(travel * Degree);
-    const double beta0m = sinIncident * std::sin(travel * Degree);
+    const PlaneOfIncidence plane = FoldedPlaneOfTravel(
+        incidence.polarDegrees, TravelAzimuthDegrees(incidence.azimuthDegrees));
     lobe.polarDegrees = incidence.polarDegrees;
-    lobe.foldedDegrees = fold.foldedDegrees;
+    lobe.foldedDegrees = plane.azimuthDegrees;
 
     // Each sample at its offset from the straight-through direction, in the lobe's frame.
     // Coincident directions (the pole under several azimuths) are averaged.
@@ -164,11 +125,8 @@ bool BuildLobe(const Measurement& measurement, const MeasuredIncidence& incidenc
     bool inPlane = true;
     double power = 0.0;
     for (const ScatterSample& s : incidence.samples) {
-        const double theta = s.polarDegrees * Degree, phi = s.azimuthDegrees * Degree;
-        double u, v;
-        ToLobeFrame(fold, std::sin(theta) * std::cos(phi) - beta0l,
-                    std::sin(theta) * std::sin(phi) - beta0m, u, v);
-        points.push_back({u, v, s.bsdf});
+        const PlaneOffset offset = ToLocal(plane, OffsetOf(plane, s.polarDegrees, s.azimuthDegrees));
+        points.push_back({offset.along, offset.across, s.bsdf});
         power += s.bsdf;
         const double fromPlane = std::fmod(std::fabs(s.azimuthDegrees - incidence.azimuthDegrees), 180.0);
         if (s.polarDegrees > AngleTolerance &&
@@ -250,9 +208,9 @@ bool BuildLobe(const Measurement& measurement, const MeasuredIncidence& incidenc
                            " deg only; the BSDF is taken as 0 at the others";
         lobe.raster = RasterOver(distinct, GridPolarSteps(grid), maxNodes);
         FillRaster(lobe.raster, [&](double u, double v) {
-            double dl, dm;
-            FromLobeFrame(fold, u, v, dl, dm);
-            const double l = beta0l + dl, m = beta0m + dm;
+            const CosineOffset offset = FromLocal(plane, {u, v});
+            const double l = plane.straightThrough.l + offset.dl;
+            const double m = plane.straightThrough.m + offset.dm;
             const double r2 = l * l + m * m;
             if (r2 > 1.0) return 0.0;
             return grid.Value(std::asin(std::sqrt(r2)) / Degree, Wrap360(std::atan2(m, l) / Degree));
@@ -291,7 +249,7 @@ bool BuildLobe(const Measurement& measurement, const MeasuredIncidence& incidenc
 // The lobes that make up the lobe at an incidence, with their weights, and the fold of that
 // incidence.
 struct LobeBlend {
-    Fold fold;
+    PlaneOfIncidence plane;
     std::vector<std::pair<const LobeRaster*, double>> parts;
     enum class Kind { Measured, Interpolated, Extended } kind = Kind::Measured;
     double fromDegrees = 0.0, toDegrees = 0.0;  // the measured polar angles used
@@ -318,8 +276,8 @@ void AddAzimuthParts(const MeasuredLobes& lobes, const PolarGroup& group, double
 // The polar angle of incidence (toward the source) and the azimuth of the direction of travel.
 LobeBlend BlendFor(const MeasuredLobes& lobes, double polarDegrees, double travelAzimuthDegrees) {
     LobeBlend blend;
-    blend.fold = FoldFor(travelAzimuthDegrees);
-    const double folded = blend.fold.foldedDegrees;
+    blend.plane = FoldedPlaneOfTravel(polarDegrees, travelAzimuthDegrees);
+    const double folded = blend.plane.azimuthDegrees;
     const std::vector<PolarGroup>& groups = lobes.groups;
     const auto near = [](double a, double b) { return std::fabs(a - b) <= AngleTolerance; };
     if (polarDegrees <= groups.front().polarDegrees || near(polarDegrees, groups.front().polarDegrees) ||
@@ -352,10 +310,10 @@ LobeBlend BlendFor(const MeasuredLobes& lobes, double polarDegrees, double trave
 
 // The lobes are carried at equal offsets from the straight-through direction.
 double BlendValue(const LobeBlend& blend, double dl, double dm) {
-    double u, v;
-    ToLobeFrame(blend.fold, dl, dm, u, v);
+    const PlaneOffset offset = ToLocal(blend.plane, {dl, dm});
     double value = 0.0;
-    for (const auto& [raster, weight] : blend.parts) value += weight * RasterValue(*raster, u, v);
+    for (const auto& [raster, weight] : blend.parts)
+        value += weight * RasterValue(*raster, offset.along, offset.across);
     return value;
 }
 
@@ -399,9 +357,8 @@ PowerProfile ProfileOf(const LobeBlend& blend, const Direction& incident) {
             for (int i = 0; i < raster->nu; i += stride) {
                 const double value = raster->values[static_cast<std::size_t>(j) * raster->nu + i];
                 if (!(value > 0.0)) continue;
-                double dl, dm;
-                FromLobeFrame(blend.fold, raster->u(i), raster->v(j), dl, dm);
-                const double l = incident.l + dl, m = incident.m + dm;
+                const CosineOffset offset = FromLocal(blend.plane, {raster->u(i), raster->v(j)});
+                const double l = incident.l + offset.dl, m = incident.m + offset.dm;
                 const double r2 = l * l + m * m;
                 if (r2 > 1.0) continue;
                 const double cosine = l * incident.l + m * incident.m + std::sqrt(1.0 - r2) * incident.n;

@@ -2,19 +2,12 @@
 
 #include <cmath>
 
-#include "model/angles.h"
-
 namespace tabscatter::tools {
 
 PlaneOffset OffsetInPlaneOfIncidence(double incidentPolar, double incidentAzimuth,
                                      double scatterPolar, double scatterAzimuth) {
-    constexpr double Degree = RadiansPerDegree;
-    const double travel = (incidentAzimuth + 180.0) * Degree;
-    const double si = std::sin(incidentPolar * Degree), ss = std::sin(scatterPolar * Degree);
-    const double dl = ss * std::cos(scatterAzimuth * Degree) - si * std::cos(travel);
-    const double dm = ss * std::sin(scatterAzimuth * Degree) - si * std::sin(travel);
-    return {dl * std::cos(travel) + dm * std::sin(travel),
-            -dl * std::sin(travel) + dm * std::cos(travel)};
+    const PlaneOfIncidence plane = PlaneOfMeasuredIncidence(incidentPolar, incidentAzimuth);
+    return ToLocal(plane, OffsetOf(plane, scatterPolar, scatterAzimuth));
 }
 
 Measurement SampledMeasurement(

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "measurement.h"
+#include "plane_of_incidence.h"
 
 namespace tabscatter::tools {
 
@@ -20,9 +21,6 @@ struct GoniometerGrid {
 // The offset of the detector direction (theta_s, phi_s) from the straight-through direction
 // of the incidence (theta_i, phi_i), in direction cosines, in the frame of the plane of
 // incidence: `along` in the direction of travel, `across` 90 degrees anticlockwise from it.
-struct PlaneOffset {
-    double along, across;
-};
 PlaneOffset OffsetInPlaneOfIncidence(double incidentPolar, double incidentAzimuth,
                                      double scatterPolar, double scatterAzimuth);
 
