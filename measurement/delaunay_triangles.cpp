@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "lobe_raster.h"
+#include "delaunay_triangles.h"
 
 namespace tabscatter::tools {
 
