@@ -19,14 +19,18 @@ Measurement SampledMeasurement(
     measurement.column = "bsdf";
     measurement.valueColumns = {"bsdf"};
     int line = 2;
-    const int polarSteps =
-        static_cast<int>(std::floor(grid.scatterPolarMaxDegrees / grid.scatterPolarStepDegrees + 1e-9));
+    std::vector<double> rings = grid.scatterPolarDegrees;
+    if (rings.empty()) {
+        const int polarSteps = static_cast<int>(
+            std::floor(grid.scatterPolarMaxDegrees / grid.scatterPolarStepDegrees + 1e-9));
+        for (int p = 0; p <= polarSteps; ++p) rings.push_back(p * grid.scatterPolarStepDegrees);
+    }
     const int azimuthSteps = static_cast<int>(std::lround(360.0 / grid.scatterAzimuthStepDegrees));
     for (double thetaI : grid.incidentPolarDegrees)
         for (double phiI : grid.incidentAzimuthDegrees) {
             MeasuredIncidence incidence{thetaI, phiI, line, {}};
-            for (int p = 0; p <= polarSteps; ++p) {
-                const double thetaS = p * grid.scatterPolarStepDegrees;
+            for (std::size_t p = 0; p < rings.size(); ++p) {
+                const double thetaS = rings[p];
                 for (int a = 0; a < (p == 0 ? 1 : azimuthSteps); ++a) {
                     const double phiS = a * grid.scatterAzimuthStepDegrees;
                     incidence.samples.push_back({thetaS, phiS, bsdf(thetaI, phiI, thetaS, phiS)});

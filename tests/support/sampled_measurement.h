@@ -15,6 +15,9 @@ struct GoniometerGrid {
     std::vector<double> incidentPolarDegrees{0.0, 10.0, 20.0, 30.0};
     std::vector<double> incidentAzimuthDegrees{0.0};
     double scatterPolarStepDegrees = 1.0, scatterPolarMaxDegrees = 89.0;
+    // Rings measured closely about a peak: when given, these polar angles (ascending, the
+    // first 0) instead of the steps.
+    std::vector<double> scatterPolarDegrees;
     double scatterAzimuthStepDegrees = 2.0;
 };
 
