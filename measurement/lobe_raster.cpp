@@ -9,6 +9,7 @@ namespace {
 
 constexpr int FinestNodesAcross = 2048;
 constexpr int CoarsestNodesAcross = 128;
+constexpr long MinNodes = 4 * 4;
 
 double TenthPercentile(std::vector<double> values) {
     if (values.empty()) return 0.0;
@@ -30,6 +31,8 @@ RasterNeed NeedOver(const std::vector<OffsetSample>& points, std::vector<double>
 }
 
 LobeRaster RasterOver(const RasterNeed& need, long maxNodes) {
+    // However little memory is left, a box keeps a node on either side of it.
+    maxNodes = std::max(maxNodes, MinNodes);
     const double extent = std::max({need.uMax - need.uMin, need.vMax - need.vMin, 1e-6});
     double step = std::clamp(0.5 * need.spacing, extent / FinestNodesAcross,
                              extent / CoarsestNodesAcross);

@@ -39,7 +39,7 @@ RasterNeed NeedOver(const std::vector<OffsetSample>& points, std::vector<double>
 
 // The layout (no values yet) of the raster over the need's box, its step half the spacing
 // but no finer than a 2048th of the box and no coarser than a 128th: what the samples need.
-// Coarsened by steps of 1.25 while it has more than `maxNodes` nodes.
+// Coarsened by steps of 1.25 while it has more than `maxNodes` nodes (never below 4 x 4).
 LobeRaster RasterOver(const RasterNeed& need, long maxNodes);
 
 // Bilinear between the nodes; 0 outside the raster.
