@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "model/angles.h"
+#include "plane_of_incidence.h"
 #include "table_lobe.h"
 #include "table_models.h"
 #include "tidy_step.h"
@@ -31,35 +32,18 @@ double Bsdf(const tools::MeasuredLobes& lobes, const tools::Direction& incident,
     return value > 0.0 && std::isfinite(value) ? value : 0.0;
 }
 
-// The axes about the incident direction: toward larger polar angle in the plane of
-// incidence, and across it. At normal incidence the plane holds the x axis.
-struct ProfileFrame {
-    tools::Direction incident, along, across;
-};
-
-ProfileFrame FrameAbout(const tools::Direction& incident) {
-    const tools::Incidence incidence = tools::IncidenceOf(incident);
-    const double phi = incidence.azimuthDegrees * RadiansPerDegree;
-    const double theta = incidence.polarDegrees * RadiansPerDegree;
-    return {incident,
-            {std::cos(theta) * std::cos(phi), std::cos(theta) * std::sin(phi), -std::sin(theta)},
-            {-std::sin(phi), std::cos(phi), 0.0}};
-}
-
-// The direction `degrees` away from the incident one toward `axis`.
-tools::Direction Turned(const ProfileFrame& frame, const tools::Direction& axis, double degrees) {
+// The direction `degrees` away from the incident one toward `axis`, a unit vector square
+// to it.
+tools::Direction Turned(const tools::Direction& incident, const tools::Direction& axis,
+                        double degrees) {
     const double c = std::cos(degrees * RadiansPerDegree), s = std::sin(degrees * RadiansPerDegree);
-    return {c * frame.incident.l + s * axis.l, c * frame.incident.m + s * axis.m,
-            c * frame.incident.n + s * axis.n};
+    return {c * incident.l + s * axis.l, c * incident.m + s * axis.m, c * incident.n + s * axis.n};
 }
 
 // The moments of `power` over the cells, about the incident direction's (l, m).
 LobeShape ShapeOf(const MeasurementComparison& comparison, const std::vector<double>& power,
                   const tools::Direction& incident) {
-    const ProfileFrame frame = FrameAbout(incident);
-    // The plane of incidence meets the (l, m) plane along the azimuth's direction.
-    const double alongNorm = std::hypot(frame.along.l, frame.along.m);
-    const double al = frame.along.l / alongNorm, am = frame.along.m / alongNorm;
+    const tools::PlaneOfIncidence plane = tools::PlaneThrough(incident);
     const int bins = comparison.bins;
     const double width = 2.0 * comparison.halfSize / bins;
     double total = 0.0, sumA = 0.0, sumC = 0.0, sumAA = 0.0, sumCC = 0.0;
@@ -68,7 +52,8 @@ LobeShape ShapeOf(const MeasurementComparison& comparison, const std::vector<dou
             const double w = power[static_cast<std::size_t>(row) * bins + column];
             const double dl = comparison.centreL - comparison.halfSize + (column + 0.5) * width - incident.l;
             const double dm = comparison.centreM - comparison.halfSize + (row + 0.5) * width - incident.m;
-            const double a = dl * al + dm * am, c = -dl * am + dm * al;
+            const tools::PlaneOffset offset = tools::ToLocal(plane, {dl, dm});
+            const double a = offset.along, c = offset.across;
             total += w;
             sumA += w * a;
             sumC += w * c;
@@ -87,7 +72,7 @@ double MeasuredReachDegrees(const tools::MeasuredLobes& lobes, const tools::Dire
     // Power in rings about the incident direction: BSDF cos theta_s over the ring's solid
     // angle, finer near the centre where a narrow lobe lives.
     constexpr int Azimuths = 72;
-    const ProfileFrame frame = FrameAbout(incident);
+    const tools::PlaneAxes axes = tools::AxesOf(tools::PlaneThrough(incident));
     std::vector<double> edges{0.0};
     while (edges.back() < tools::ConeLimitDegrees)
         edges.push_back(edges.back() + (edges.back() < 5.0 ? 0.05 : 0.25));
@@ -97,10 +82,10 @@ double MeasuredReachDegrees(const tools::MeasuredLobes& lobes, const tools::Dire
         double ring = 0.0;
         for (int k = 0; k < Azimuths; ++k) {
             const double psi = 2.0 * Pi * (k + 0.5) / Azimuths;
-            const tools::Direction axis{std::cos(psi) * frame.along.l + std::sin(psi) * frame.across.l,
-                                        std::cos(psi) * frame.along.m + std::sin(psi) * frame.across.m,
-                                        std::cos(psi) * frame.along.n + std::sin(psi) * frame.across.n};
-            const tools::Direction s = Turned(frame, axis, alpha);
+            const tools::Direction axis{std::cos(psi) * axes.along.l + std::sin(psi) * axes.across.l,
+                                        std::cos(psi) * axes.along.m + std::sin(psi) * axes.across.m,
+                                        std::cos(psi) * axes.along.n + std::sin(psi) * axes.across.n};
+            const tools::Direction s = Turned(incident, axis, alpha);
             if (s.n > 0.0) ring += Bsdf(lobes, incident, s) * s.n;
         }
         cumulative.push_back(cumulative.back() +
@@ -185,14 +170,14 @@ MeasurementComparison CompareWithMeasurement(const tools::MeasuredLobes& lobes,
 std::vector<ProfilePoint> Profile(const MeasurementComparison& comparison,
                                   const tools::Direction& incident, ProfileAxis axis,
                                   const std::vector<double>& offsetsDegrees) {
-    const ProfileFrame frame = FrameAbout(incident);
+    const tools::PlaneAxes axes = tools::AxesOf(tools::PlaneThrough(incident));
     const int bins = comparison.bins;
     const double width = 2.0 * comparison.halfSize / bins;
     const int reach = static_cast<int>(std::ceil(ProfileRadiusCells));
     std::vector<ProfilePoint> points;
     for (double offset : offsetsDegrees) {
         const tools::Direction s =
-            Turned(frame, axis == ProfileAxis::Along ? frame.along : frame.across, offset);
+            Turned(incident, axis == ProfileAxis::Along ? axes.along : axes.across, offset);
         const double x = (s.l - (comparison.centreL - comparison.halfSize)) / width - 0.5;
         const double y = (s.m - (comparison.centreM - comparison.halfSize)) / width - 0.5;
         double measured = 0.0, traced = 0.0;

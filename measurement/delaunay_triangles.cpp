@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "lobe_raster.h"
+#include "delaunay_triangles.h"
 
 namespace tabscatter::tools {
 
@@ -19,6 +19,10 @@ bool DelaunayTriangles(const std::vector<OffsetSample>& points,
     std::vector<coordT> coordinates;
     coordinates.reserve(2 * points.size());
     for (const OffsetSample& p : points) coordinates.insert(coordinates.end(), {p.u, p.v});
+    // A plane triangulation of n points has fewer than 2n triangles. Room for them is made
+    // before Qhull runs, so that they lie below its memory and do not keep it from being
+    // returned once Qhull frees it, while the triangles wait for the raster.
+    triangles.reserve(2 * points.size());
 
     // Qhull reports what it finds wrong on a stream; it goes to a scratch file, not the
     // user's terminal, and the caller says what it means.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace tabscatter::tools {
 
@@ -10,6 +9,7 @@ namespace {
 
 constexpr int FinestNodesAcross = 2048;
 constexpr int CoarsestNodesAcross = 128;
+constexpr long MinNodes = 4 * 4;
 
 double TenthPercentile(std::vector<double> values) {
     if (values.empty()) return 0.0;
@@ -20,31 +20,35 @@ double TenthPercentile(std::vector<double> values) {
 
 }  // namespace
 
-LobeRaster RasterOver(const std::vector<OffsetSample>& points, std::vector<double> spacings,
-                      long maxNodes) {
-    const double spacing = TenthPercentile(std::move(spacings));
-    double uMin = points[0].u, uMax = uMin, vMin = points[0].v, vMax = vMin;
+RasterNeed NeedOver(const std::vector<OffsetSample>& points, std::vector<double> spacings) {
+    RasterNeed need{points[0].u, points[0].u, points[0].v, points[0].v,
+                    TenthPercentile(std::move(spacings))};
     for (const OffsetSample& p : points) {
-        uMin = std::min(uMin, p.u), uMax = std::max(uMax, p.u);
-        vMin = std::min(vMin, p.v), vMax = std::max(vMax, p.v);
+        need.uMin = std::min(need.uMin, p.u), need.uMax = std::max(need.uMax, p.u);
+        need.vMin = std::min(need.vMin, p.v), need.vMax = std::max(need.vMax, p.v);
     }
-    const double extent = std::max({uMax - uMin, vMax - vMin, 1e-6});
-    double step = std::clamp(0.5 * spacing, extent / FinestNodesAcross, extent / CoarsestNodesAcross);
+    return need;
+}
+
+LobeRaster RasterOver(const RasterNeed& need, long maxNodes) {
+    // However little memory is left, a box keeps a node on either side of it.
+    maxNodes = std::max(maxNodes, MinNodes);
+    const double extent = std::max({need.uMax - need.uMin, need.vMax - need.vMin, 1e-6});
+    double step = std::clamp(0.5 * need.spacing, extent / FinestNodesAcross,
+                             extent / CoarsestNodesAcross);
     if (!(step > 0.0)) step = extent / CoarsestNodesAcross;
     LobeRaster raster;
     for (;;) {
         // One node beyond the box on every side, so that the edge of the measured area lies
         // inside the raster.
         raster.step = step;
-        raster.u0 = uMin - step;
-        raster.v0 = vMin - step;
-        raster.nu = static_cast<int>(std::ceil((uMax - uMin) / step)) + 3;
-        raster.nv = static_cast<int>(std::ceil((vMax - vMin) / step)) + 3;
-        if (static_cast<long>(raster.nu) * raster.nv <= maxNodes || (raster.nu <= 3 && raster.nv <= 3))
-            break;
+        raster.u0 = need.uMin - step;
+        raster.v0 = need.vMin - step;
+        raster.nu = static_cast<int>(std::ceil((need.uMax - need.uMin) / step)) + 3;
+        raster.nv = static_cast<int>(std::ceil((need.vMax - need.vMin) / step)) + 3;
+        if (raster.Nodes() <= maxNodes || (raster.nu <= 3 && raster.nv <= 3)) break;
         step *= 1.25;
     }
-    raster.values.assign(static_cast<std::size_t>(raster.nu) * raster.nv, 0.0f);
     return raster;
 }
 
@@ -60,6 +64,7 @@ double RasterValue(const LobeRaster& raster, double u, double v) {
 }
 
 void FillRaster(LobeRaster& raster, const std::function<double(double u, double v)>& value) {
+    raster.values.resize(static_cast<std::size_t>(raster.Nodes()));
     for (int j = 0; j < raster.nv; ++j)
         for (int i = 0; i < raster.nu; ++i)
             raster.values[static_cast<std::size_t>(j) * raster.nu + i] =
@@ -68,6 +73,7 @@ void FillRaster(LobeRaster& raster, const std::function<double(double u, double 
 
 void RasterizeTriangles(LobeRaster& raster, const std::vector<OffsetSample>& points,
                         const std::vector<std::array<int, 3>>& triangles) {
+    raster.values.assign(static_cast<std::size_t>(raster.Nodes()), 0.0f);
     for (const std::array<int, 3>& t : triangles) {
         const OffsetSample &a = points[t[0]], &b = points[t[1]], &c = points[t[2]];
         const double det = (b.u - a.u) * (c.v - a.v) - (c.u - a.u) * (b.v - a.v);
@@ -97,12 +103,6 @@ void RasterizeTriangles(LobeRaster& raster, const std::vector<OffsetSample>& poi
             }
         }
     }
-}
-
-double RasterPower(const LobeRaster& raster) {
-    double sum = 0.0;
-    for (float value : raster.values) sum += value;
-    return sum * raster.step * raster.step;
 }
 
 }  // namespace tabscatter::tools

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "model/angles.h"
+#include "model/incident_frame.h"
 
 namespace tabscatter::tools {
 
@@ -30,27 +31,23 @@ constexpr double NodeX[4] = {-0.8611363115940526, -0.3399810435848563, 0.3399810
 constexpr double NodeW[4] = {0.3478548451374538, 0.6521451548625461, 0.6521451548625461,
                              0.3478548451374538};
 
-struct Vector3 {
-    double x, y, z;
-};
-
 // The plug-in turns a local sample (theta, phi) into sin(theta) t(phi) + cos(theta) d with
-// t(phi) = -cos(phi) e1 + sin(phi) e2, e1 = (n, 0, -l)/g, e2 = (-m l, g^2, -m n)/g,
-// g = sqrt(n^2 + l^2). Here t is kept for the centre of every azimuth cell.
+// the tangent t(phi) = -cos(phi) e1 + sin(phi) e2 of its incident frame: t is kept for the
+// centre of every azimuth cell.
 struct LocalFrame {
     Direction d;
-    std::vector<Vector3> tangent;
+    std::vector<Direction> tangent;
 };
 
 LocalFrame FrameFor(const Direction& d) {
-    const double g = std::sqrt(d.n * d.n + d.l * d.l);
-    const Vector3 e1{d.n / g, 0.0, -d.l / g};
-    const Vector3 e2{-d.m * d.l / g, g, -d.m * d.n / g};
-    LocalFrame frame{d, std::vector<Vector3>(AzimuthCells)};
+    // Tables stand for the plug-in's frame with the normal along z.
+    const IncidentAxes axes = AxesOfIncidentFrame(MakeIncidentFrame(d.l, d.m, d.n, 0.0, 0.0, 1.0));
+    const Direction &e1 = axes.e1, &e2 = axes.e2;
+    LocalFrame frame{d, std::vector<Direction>(AzimuthCells)};
     for (int k = 0; k < AzimuthCells; ++k) {
         const double phi = (k + 0.5) * AzimuthCellDegrees * Degree;
         const double c = -std::cos(phi), s = std::sin(phi);
-        frame.tangent[k] = {c * e1.x + s * e2.x, c * e1.y + s * e2.y, c * e1.z + s * e2.z};
+        frame.tangent[k] = {c * e1.l + s * e2.l, c * e1.m + s * e2.m, c * e1.n + s * e2.n};
     }
     return frame;
 }
@@ -67,10 +64,10 @@ double DensityAt(const OffsetBsdf& bsdf, const LocalFrame& frame, double thetaDe
     const double versine = 2.0 * half * half;  // 1 - cos(theta), without cancellation
     double sum = 0.0;
     for (int k = 0; k < AzimuthCells; ++k) {
-        const Vector3& t = frame.tangent[k];
-        const double dl = s * t.x - versine * frame.d.l;
-        const double dm = s * t.y - versine * frame.d.m;
-        const double cosineToNormal = s * t.z + c * frame.d.n;
+        const Direction& t = frame.tangent[k];
+        const double dl = s * t.l - versine * frame.d.l;
+        const double dm = s * t.m - versine * frame.d.m;
+        const double cosineToNormal = s * t.n + c * frame.d.n;
         cells[k] = bsdf(dl, dm) * std::max(cosineToNormal, 0.0) * s;
         sum += cells[k];
     }

@@ -183,9 +183,9 @@ TEST(ImportBetweenIncidences, WidthsLieBetweenTheMeasuredOnes) {
     ImportOptions options;
     options.threads = 4;
     const ImportResult imported = ImportOrFail(measurement, options);
-    for (int azimuthBand = 1; azimuthBand <= 7; ++azimuthBand) {
+    for (int azimuthBand = 1; azimuthBand <= AzimuthBandCount; ++azimuthBand) {
         double previous = MedianDegrees(imported, 100 + azimuthBand);
-        for (int band = 2; band <= 5; ++band) {
+        for (int band = 2; band <= PolarBandCount; ++band) {
             const double median = MedianDegrees(imported, 100 * band + azimuthBand);
             EXPECT_GT(median, previous + 0.1) << "table " << 100 * band + azimuthBand;
             previous = median;
@@ -216,14 +216,14 @@ TEST(ImportBetweenAzimuths, WidthsLieBetweenTheMeasuredOnes) {
     const ImportResult imported = ImportOrFail(measurement, options);
     const ScatterModel narrow = Gaussian(3, 12);
     const ScatterModel wide = Gaussian(6, 24);
-    for (int band = 1; band <= 5; ++band) {
+    for (int band = 1; band <= PolarBandCount; ++band) {
         const tools::Incidence along0 = tools::IncidenceOfTable(100 * band + 1);
-        const tools::Incidence along90 = tools::IncidenceOfTable(100 * band + 7);
+        const tools::Incidence along90 = tools::IncidenceOfTable(100 * band + AzimuthBandCount);
         EXPECT_NEAR(MedianDegrees(imported, 100 * band + 1),
                     tools::TableFromModel(narrow, along0).polarQuantiles[50], 0.05);
-        EXPECT_NEAR(MedianDegrees(imported, 100 * band + 7),
+        EXPECT_NEAR(MedianDegrees(imported, 100 * band + AzimuthBandCount),
                     tools::TableFromModel(wide, along90).polarQuantiles[50], 0.05);
-        for (int azimuthBand = 2; azimuthBand <= 7; ++azimuthBand)
+        for (int azimuthBand = 2; azimuthBand <= AzimuthBandCount; ++azimuthBand)
             EXPECT_GT(MedianDegrees(imported, 100 * band + azimuthBand),
                       MedianDegrees(imported, 100 * band + azimuthBand - 1) + 0.1);
     }
@@ -297,6 +297,59 @@ TEST(ImportCone, HoldsAllButATenthOfAPercent) {
     const double s = std::sin(10 * Degree) / sigma;
     EXPECT_NEAR(narrow.report[TableIndexForId(101)].droppedShare, std::exp(-0.5 * s * s), 0.002);
     EXPECT_EQ(narrow.tables[TableIndexForId(101)].polarQuantiles[100], 10.0);
+}
+
+// A narrow lobe, a gaussian 0.25 degrees wide, measured at normal incidence on rings 0.05
+// degrees apart near the normal, in a file of 241 incidences whose others all lie beyond
+// the tables' 25 degrees (a faint flat lobe, a few rings about the normal each). Only the
+// lobe the tables draw on counts against memory: it keeps the raster its samples need, and
+// the table keeps its width.
+Measurement DenseMeasurementOfNarrowLobe(const ScatterModel& model) {
+    GoniometerGrid grid;
+    grid.incidentPolarDegrees = {0.0};
+    for (int ring = 0; ring < 40; ++ring) grid.scatterPolarDegrees.push_back(0.05 * ring);
+    for (double theta = 2.0; theta <= 89.0; theta += 1.5) grid.scatterPolarDegrees.push_back(theta);
+    Measurement measurement = MeasurementOfModel(model, grid);
+    GoniometerGrid beyond;
+    beyond.incidentPolarDegrees.clear();
+    for (int k = 0; k < 60; ++k) beyond.incidentPolarDegrees.push_back(30.0 + k);
+    beyond.incidentAzimuthDegrees = {0.0, 90.0, 180.0, 270.0};
+    beyond.scatterPolarDegrees = {0.0, 1.0, 2.0};
+    for (tools::MeasuredIncidence& incidence :
+         tools::SampledMeasurement(beyond, [](double, double, double, double) { return 1e-9; })
+             .incidences)
+        measurement.incidences.push_back(std::move(incidence));
+    return measurement;
+}
+
+TEST(ImportOfADenseMeasurement, NarrowLobeKeepsItsWidth) {
+    const ScatterModel model = Gaussian(0.25, 1.0);
+    const Measurement measurement = DenseMeasurementOfNarrowLobe(model);
+    ASSERT_EQ(measurement.incidences.size(), 241u);
+    ImportOptions options;
+    options.coneDegrees = model.coneDegrees;
+    options.threads = 4;
+    const ImportResult imported = ImportOrFail(measurement, options);
+    EXPECT_TRUE(imported.warnings.empty());
+    const tools::ScatterTable expected = tools::TableFromModel(model, tools::IncidenceOfTable(101));
+    for (int percent : {25, 50, 75})
+        EXPECT_NEAR(imported.tables[TableIndexForId(101)].polarQuantiles[percent] /
+                        expected.polarQuantiles[percent],
+                    1.0, 0.02)
+            << "percent " << percent;
+}
+
+// Where the lobes the tables draw on truly do not fit, the coarsened lobe says by how much.
+TEST(ImportOfADenseMeasurement, CoarsenedLobeWarnsWithItsFactor) {
+    const Measurement measurement = DenseMeasurementOfNarrowLobe(Gaussian(0.25, 1.0));
+    ImportOptions options;
+    options.threads = 4;
+    options.lobes.nodeBudget = 1L << 20;
+    const ImportResult imported = ImportOrFail(measurement, options);
+    ASSERT_EQ(imported.warnings.size(), 1u);
+    EXPECT_EQ(imported.warnings[0],
+              "sampled.csv:2: incidence theta_i 0, phi_i 0: the lobe is resampled 2.44 times "
+              "coarser than its samples need, so that the lobes the tables draw on fit in 4 MB");
 }
 
 struct BadCase {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "model/angles.h"
+
 namespace tabscatter {
 
 struct IncidentFrame {
@@ -18,6 +20,26 @@ inline IncidentFrame MakeIncidentFrame(double l, double m, double n, double nx, 
                                        double nz) {
     const double g = std::sqrt(n * n + l * l);
     return {l, m, n, nx, ny, nz, g, 1.0 / g, m * l};
+}
+
+// The axes of the frame about the incident direction d, square to it and to each other:
+// e1 = (n, 0, -l)/g and e2 = (-m l, g^2, -m n)/g. The tools that tabulate for the plug-in
+// take them from here.
+struct IncidentAxes {
+    Direction e1, e2;
+};
+
+inline IncidentAxes AxesOfIncidentFrame(const IncidentFrame& frame) {
+    return {{frame.n / frame.g, 0.0, -frame.l / frame.g},
+            {-frame.ml / frame.g, frame.g, -(frame.m * frame.n) / frame.g}};
+}
+
+// The direction x e1 + y e2 + z d for the local (x, y, z): the rotation of every sample the
+// plug-in draws. Its terms are grouped as they always were, since every result a host has
+// had depends on their rounding.
+inline Direction FromIncidentFrame(const IncidentFrame& frame, double x, double y, double z) {
+    return {(x * frame.n - y * frame.ml) * frame.invG + z * frame.l, y * frame.g + z * frame.m,
+            z * frame.n - ((y * frame.n) * frame.m + x * frame.l) * frame.invG};
 }
 
 }  // namespace tabscatter

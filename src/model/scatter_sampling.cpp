@@ -99,12 +99,8 @@ ScatteredDirection SampleScatterDirection(const IncidentFrame& frame, QuadrantSi
             continue;
         }
 
-        // Rotate into the frame (e1, e2, d) with e1 = (n, 0, -l)/g and
-        // e2 = (-m l, g^2, -m n)/g about the incident direction d.
-        const double z = std::sqrt(1.0 - q);
-        const double mOut = y * frame.g + z * frame.m;
-        const double lOut = (x * frame.n - y * frame.ml) * frame.invG + z * frame.l;
-        const double nOut = z * frame.n - ((y * frame.n) * frame.m + x * frame.l) * frame.invG;
+        const Direction out = FromIncidentFrame(frame, x, y, std::sqrt(1.0 - q));
+        const double lOut = out.l, mOut = out.m, nOut = out.n;
 
         if (++retries <= MaxRetries && mOut * mOut + lOut * lOut > 1.0) continue;
         retries = 0;

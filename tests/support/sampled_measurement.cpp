@@ -2,19 +2,12 @@
 
 #include <cmath>
 
-#include "model/angles.h"
-
 namespace tabscatter::tools {
 
 PlaneOffset OffsetInPlaneOfIncidence(double incidentPolar, double incidentAzimuth,
                                      double scatterPolar, double scatterAzimuth) {
-    constexpr double Degree = RadiansPerDegree;
-    const double travel = (incidentAzimuth + 180.0) * Degree;
-    const double si = std::sin(incidentPolar * Degree), ss = std::sin(scatterPolar * Degree);
-    const double dl = ss * std::cos(scatterAzimuth * Degree) - si * std::cos(travel);
-    const double dm = ss * std::sin(scatterAzimuth * Degree) - si * std::sin(travel);
-    return {dl * std::cos(travel) + dm * std::sin(travel),
-            -dl * std::sin(travel) + dm * std::cos(travel)};
+    const PlaneOfIncidence plane = PlaneOfMeasuredIncidence(incidentPolar, incidentAzimuth);
+    return ToLocal(plane, OffsetOf(plane, scatterPolar, scatterAzimuth));
 }
 
 Measurement SampledMeasurement(
@@ -26,14 +19,18 @@ Measurement SampledMeasurement(
     measurement.column = "bsdf";
     measurement.valueColumns = {"bsdf"};
     int line = 2;
-    const int polarSteps =
-        static_cast<int>(std::floor(grid.scatterPolarMaxDegrees / grid.scatterPolarStepDegrees + 1e-9));
+    std::vector<double> rings = grid.scatterPolarDegrees;
+    if (rings.empty()) {
+        const int polarSteps = static_cast<int>(
+            std::floor(grid.scatterPolarMaxDegrees / grid.scatterPolarStepDegrees + 1e-9));
+        for (int p = 0; p <= polarSteps; ++p) rings.push_back(p * grid.scatterPolarStepDegrees);
+    }
     const int azimuthSteps = static_cast<int>(std::lround(360.0 / grid.scatterAzimuthStepDegrees));
     for (double thetaI : grid.incidentPolarDegrees)
         for (double phiI : grid.incidentAzimuthDegrees) {
             MeasuredIncidence incidence{thetaI, phiI, line, {}};
-            for (int p = 0; p <= polarSteps; ++p) {
-                const double thetaS = p * grid.scatterPolarStepDegrees;
+            for (std::size_t p = 0; p < rings.size(); ++p) {
+                const double thetaS = rings[p];
                 for (int a = 0; a < (p == 0 ? 1 : azimuthSteps); ++a) {
                     const double phiS = a * grid.scatterAzimuthStepDegrees;
                     incidence.samples.push_back({thetaS, phiS, bsdf(thetaI, phiI, thetaS, phiS)});

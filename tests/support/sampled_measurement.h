@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "measurement.h"
+#include "plane_of_incidence.h"
 
 namespace tabscatter::tools {
 
@@ -14,15 +15,15 @@ struct GoniometerGrid {
     std::vector<double> incidentPolarDegrees{0.0, 10.0, 20.0, 30.0};
     std::vector<double> incidentAzimuthDegrees{0.0};
     double scatterPolarStepDegrees = 1.0, scatterPolarMaxDegrees = 89.0;
+    // Rings measured closely about a peak: when given, these polar angles (ascending, the
+    // first 0) instead of the steps.
+    std::vector<double> scatterPolarDegrees;
     double scatterAzimuthStepDegrees = 2.0;
 };
 
 // The offset of the detector direction (theta_s, phi_s) from the straight-through direction
 // of the incidence (theta_i, phi_i), in direction cosines, in the frame of the plane of
 // incidence: `along` in the direction of travel, `across` 90 degrees anticlockwise from it.
-struct PlaneOffset {
-    double along, across;
-};
 PlaneOffset OffsetInPlaneOfIncidence(double incidentPolar, double incidentAzimuth,
                                      double scatterPolar, double scatterAzimuth);
 

@@ -1,0 +1,34 @@
+// The cone a table of a measured lobe holds: the power of the lobe about the incident
+// direction, by scatter angle, and the cone and integration scale chosen from it.
+#pragma once
+
+#include <vector>
+
+#include "measured_lobes.h"
+
+namespace tabscatter::tools {
+
+// The power of a blend about the incident direction, by scatter angle, in fine bins.
+struct PowerProfile {
+    std::vector<double> cumulative;  // power up to the end of each bin
+    double total = 0.0;
+
+    // The smallest angle (a bin's end) holding `share` of the power.
+    double AngleHolding(double share) const;
+    double PowerWithin(double degrees) const;
+};
+
+PowerProfile ProfileOf(const LobeBlend& blend, const Direction& incident);
+
+struct ConeChoice {
+    double coneDegrees;
+    double keptPower;        // within the cone
+    double droppedShare;     // of the power, beyond the cone
+    double featureDegrees;   // the scale the tabulation must resolve near the incident direction
+};
+
+// The cone asked for, or with `requestedDegrees` 0 the smallest that holds 99.9 % of the
+// power, at most 55 degrees. Needs power in the profile.
+ConeChoice ChooseCone(const PowerProfile& profile, double requestedDegrees);
+
+}  // namespace tabscatter::tools

@@ -1,0 +1,381 @@
+#include "measured_lobes.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <variant>
+
+#include "angle_grid.h"
+#include "delaunay_triangles.h"
+#include "lobe_resampling.h"
+#include "number_text.h"
+#include "tables/table_format.h"
+
+namespace tabscatter::tools {
+
+namespace {
+
+// A sample this close to the plane of incidence (degrees of azimuth) lies in it.
+constexpr double InPlaneToleranceDegrees = 0.05;
+// Fewer directions span no area to interpolate over.
+constexpr int MinDirections = 3;
+
+// The finest raster a lobe's samples ever need: a 2048th of its box.
+constexpr long MaxNodesPerLobe = 2051L * 2051L;
+
+// The plug-in serves incidences up to the far edge of its last polar band: the lobes that
+// the incidences up to there draw on are the ones the tables and their rays use.
+constexpr double ServedEdgeDegrees = PolarBandCount * PolarBandWidthDegrees;
+
+// Qhull needs about 550 bytes per point while it triangulates; incidences are triangulated
+// side by side only while their points stay below this many (about 300 MB).
+constexpr std::size_t MaxPointsTriangulatedAtOnce = std::size_t(1) << 19;
+
+// Lets triangulations run side by side while their points fit the budget; one alone always
+// runs, however large.
+class TriangulationBudget {
+public:
+    void Acquire(std::size_t points) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        freed_.wait(lock, [&] { return inFlight_ == 0 || inFlight_ + points <= MaxPointsTriangulatedAtOnce; });
+        inFlight_ += points;
+    }
+    void Release(std::size_t points) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            inFlight_ -= points;
+        }
+        freed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    std::size_t inFlight_ = 0;
+};
+
+std::string Where(const Measurement& measurement, const MeasuredIncidence& incidence) {
+    return measurement.file + ":" + std::to_string(incidence.firstLine) + ": incidence theta_i " +
+           Number(incidence.polarDegrees) + ", phi_i " + Number(incidence.azimuthDegrees) + ": ";
+}
+
+// A lobe checked and ready to resample, once its raster's size is settled.
+struct PreparedLobe {
+    std::variant<InPlaneProfile, GriddedLobe, TriangulatedLobe> source;
+    RasterNeed need{};
+};
+
+bool PrepareLobe(const Measurement& measurement, const MeasuredIncidence& incidence,
+                 const LobeOptions& options, TriangulationBudget& budget, MeasuredLobe& lobe,
+                 PreparedLobe& prepared, std::string& error) {
+    const std::string where = Where(measurement, incidence);
+    const PlaneOfIncidence plane = FoldedPlaneOfTravel(
+        incidence.polarDegrees, TravelAzimuthDegrees(incidence.azimuthDegrees));
+    lobe.polarDegrees = incidence.polarDegrees;
+    lobe.foldedDegrees = plane.azimuthDegrees;
+
+    std::vector<OffsetSample> points;
+    bool inPlane = true;
+    double power = 0.0;
+    for (const ScatterSample& s : incidence.samples) {
+        const PlaneOffset offset = ToLocal(plane, OffsetOf(plane, s.polarDegrees, s.azimuthDegrees));
+        points.push_back({offset.along, offset.across, s.bsdf});
+        power += s.bsdf;
+        const double fromPlane = std::fmod(std::fabs(s.azimuthDegrees - incidence.azimuthDegrees), 180.0);
+        if (s.polarDegrees > AngleTolerance &&
+            std::min(fromPlane, 180.0 - fromPlane) > InPlaneToleranceDegrees)
+            inPlane = false;
+    }
+    std::vector<OffsetSample> distinct = DistinctOffsets(std::move(points));
+
+    if (static_cast<int>(distinct.size()) < MinDirections) {
+        error = where + std::to_string(distinct.size()) +
+                " distinct directions are too few to make a lobe (at least " +
+                std::to_string(MinDirections) + " are needed)";
+        return false;
+    }
+    if (!(power > 0.0)) {
+        error = where + "every BSDF value is 0: there is no lobe to tabulate";
+        return false;
+    }
+
+    if (inPlane) {
+        if (!options.symmetric) {
+            error = where +
+                    "every sample lies in the plane of incidence, so the lobe across it is "
+                    "unknown; the lobe can be taken as symmetric about the straight-through "
+                    "direction (--symmetric)";
+            return false;
+        }
+        InPlaneProfile profile = ProfileAlongPlane(distinct);
+        prepared.need = NeedOf(profile);
+        prepared.source = std::move(profile);
+        return true;
+    }
+
+    GriddedLobe gridded{{}, plane};
+    if (FindAngleGrid(incidence.samples, gridded.grid)) {
+        // Half a hemisphere measured, say, of a surface taken as mirror-symmetric: the rest is
+        // not filled in, and the user should know.
+        const AngleGrid& grid = gridded.grid;
+        if (!grid.wraps)
+            lobe.warnings.push_back(where + "the samples cover azimuths " +
+                                    Number(grid.azimuth.front()) + " to " +
+                                    Number(grid.azimuth.back()) +
+                                    " deg only; the BSDF is taken as 0 at the others");
+        prepared.need = NeedOf(gridded, distinct);
+        prepared.source = std::move(gridded);
+        return true;
+    }
+
+    // Scattered samples: linear within the triangles of their Delaunay triangulation.
+    if (!TriangulationAvailable()) {
+        error = where + "the samples form no grid of polar and azimuth angles, and this build "
+                        "of tabscatter cannot triangulate scattered samples (it was built "
+                        "without Qhull)";
+        return false;
+    }
+    TriangulatedLobe triangulated{std::move(distinct), {}};
+    std::string why;
+    budget.Acquire(triangulated.points.size());
+    const bool found = DelaunayTriangles(triangulated.points, triangulated.triangles, why);
+    budget.Release(triangulated.points.size());
+    if (!found) {
+        error = where + "the samples span no area to interpolate over: " + why;
+        return false;
+    }
+    prepared.need = NeedOf(triangulated);
+    prepared.source = std::move(triangulated);
+    return true;
+}
+
+void Resample(const PreparedLobe& prepared, LobeRaster& raster) {
+    if (const auto* profile = std::get_if<InPlaneProfile>(&prepared.source))
+        ResampleProfile(*profile, raster);
+    else if (const auto* gridded = std::get_if<GriddedLobe>(&prepared.source))
+        ResampleGrid(*gridded, raster);
+    else
+        ResampleTriangles(std::get<TriangulatedLobe>(prepared.source), raster);
+}
+
+// `work(k)` for k = 0 .. count - 1 on up to `threads` threads.
+template <typename Work>
+void OnThreads(int threads, std::size_t count, const Work& work) {
+    std::atomic<std::size_t> next{0};
+    auto run = [&] {
+        for (std::size_t k; (k = next++) < count;) work(k);
+    };
+    std::vector<std::thread> workers;
+    for (int t = 1; t < std::clamp(threads, 1, static_cast<int>(count)); ++t)
+        workers.emplace_back(run);
+    run();
+    for (std::thread& worker : workers) worker.join();
+}
+
+// Grouped by polar angle of incidence, then by folded azimuth.
+std::vector<PolarGroup> GroupLobes(const std::vector<MeasuredLobe>& lobes) {
+    std::vector<int> order(lobes.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const MeasuredLobe &x = lobes[a], &y = lobes[b];
+        return x.polarDegrees < y.polarDegrees ||
+               (x.polarDegrees == y.polarDegrees && x.foldedDegrees < y.foldedDegrees);
+    });
+    std::vector<PolarGroup> groups;
+    for (int k : order) {
+        const MeasuredLobe& lobe = lobes[k];
+        if (groups.empty() || lobe.polarDegrees - groups.back().polarDegrees > AngleTolerance)
+            groups.push_back({lobe.polarDegrees, {}});
+        std::vector<AzimuthSet>& sets = groups.back().azimuths;
+        auto it = std::find_if(sets.begin(), sets.end(), [&](const AzimuthSet& set) {
+            return std::fabs(set.foldedDegrees - lobe.foldedDegrees) <= AngleTolerance;
+        });
+        if (it == sets.end()) {
+            sets.push_back({lobe.foldedDegrees, {}});
+            it = sets.end() - 1;
+        }
+        it->lobes.push_back(k);
+    }
+    for (PolarGroup& group : groups)
+        std::sort(group.azimuths.begin(), group.azimuths.end(),
+                  [](const AzimuthSet& a, const AzimuthSet& b) { return a.foldedDegrees < b.foldedDegrees; });
+    return groups;
+}
+
+// Whether each lobe is one an incidence up to the served edge draws on: every group up to
+// the first at or beyond the edge, which the incidences just below it blend with.
+std::vector<char> ServedLobes(const std::vector<PolarGroup>& groups, std::size_t lobeCount) {
+    std::vector<char> served(lobeCount, 0);
+    for (const PolarGroup& group : groups) {
+        for (const AzimuthSet& set : group.azimuths)
+            for (int lobe : set.lobes) served[lobe] = 1;
+        if (group.polarDegrees >= ServedEdgeDegrees - AngleTolerance) break;
+    }
+    return served;
+}
+
+// The most nodes each of `lobes` may have so that they share `budget`: those that need
+// less take what they need, the rest the same share of what is left.
+long NodeCap(std::vector<long> needs, long budget) {
+    std::sort(needs.begin(), needs.end());
+    for (std::size_t k = 0; k < needs.size(); ++k) {
+        const long share = budget / static_cast<long>(needs.size() - k);
+        if (needs[k] > share) return share;
+        budget -= needs[k];
+    }
+    return MaxNodesPerLobe;
+}
+
+}  // namespace
+
+std::shared_ptr<const MeasuredLobes> BuildMeasuredLobes(const Measurement& measurement,
+                                                        const LobeOptions& options,
+                                                        std::string& error) {
+    const std::vector<MeasuredIncidence>& incidences = measurement.incidences;
+    if (incidences.empty()) {
+        error = measurement.file + ": holds no samples";
+        return nullptr;
+    }
+    auto lobes = std::make_shared<MeasuredLobes>();
+    lobes->lobes.resize(incidences.size());
+    std::vector<PreparedLobe> prepared(incidences.size());
+    std::vector<std::string> errors(incidences.size());
+    std::vector<char> ready(incidences.size(), 0);
+    TriangulationBudget triangulation;
+    OnThreads(options.threads, incidences.size(), [&](std::size_t k) {
+        ready[k] = PrepareLobe(measurement, incidences[k], options, triangulation,
+                               lobes->lobes[k], prepared[k], errors[k]);
+    });
+    for (std::size_t k = 0; k < incidences.size(); ++k)
+        if (!ready[k]) {
+            error = errors[k];
+            return nullptr;
+        }
+    lobes->groups = GroupLobes(lobes->lobes);
+
+    // Each lobe's raster as its samples need it; the served lobes first share the memory,
+    // and those beyond share what the served ones leave.
+    const std::vector<char> served = ServedLobes(lobes->groups, incidences.size());
+    std::vector<LobeRaster> needed(incidences.size());
+    std::vector<long> servedNeeds, beyondNeeds;
+    for (std::size_t k = 0; k < incidences.size(); ++k) {
+        needed[k] = RasterOver(prepared[k].need, MaxNodesPerLobe);
+        (served[k] ? servedNeeds : beyondNeeds).push_back(needed[k].Nodes());
+    }
+    const long servedCap = NodeCap(servedNeeds, options.nodeBudget);
+    long servedNodes = 0;
+    for (std::size_t k = 0; k < incidences.size(); ++k) {
+        if (!served[k]) continue;
+        MeasuredLobe& lobe = lobes->lobes[k];
+        lobe.raster = needed[k].Nodes() > servedCap ? RasterOver(prepared[k].need, servedCap) : needed[k];
+        servedNodes += lobe.raster.Nodes();
+        if (lobe.raster.step > needed[k].step)
+            lobe.warnings.push_back(Where(measurement, incidences[k]) + "the lobe is resampled " +
+                                    Number(lobe.raster.step / needed[k].step, 3) +
+                                    " times coarser than its samples need, so that the lobes "
+                                    "the tables draw on fit in " +
+                                    Number(options.nodeBudget * sizeof(float) / 1048576.0) + " MB");
+    }
+    const long beyondCap = NodeCap(beyondNeeds, std::max(options.nodeBudget - servedNodes, 0L));
+    for (std::size_t k = 0; k < incidences.size(); ++k)
+        if (!served[k])
+            lobes->lobes[k].raster =
+                needed[k].Nodes() > beyondCap ? RasterOver(prepared[k].need, beyondCap) : needed[k];
+
+    OnThreads(options.threads, incidences.size(),
+              [&](std::size_t k) { Resample(prepared[k], lobes->lobes[k].raster); });
+    return lobes;
+}
+
+namespace {
+
+void AddAzimuthParts(const MeasuredLobes& lobes, const PolarGroup& group, double folded,
+                     double weight, LobeBlend& blend) {
+    const auto add = [&](const AzimuthSet& set, double w) {
+        if (!(w > 0.0)) return;
+        for (int lobe : set.lobes)
+            blend.parts.push_back({&lobes.lobes[lobe].raster, weight * w / set.lobes.size()});
+    };
+    const std::vector<AzimuthSet>& sets = group.azimuths;
+    if (folded <= sets.front().foldedDegrees) return add(sets.front(), 1.0);
+    if (folded >= sets.back().foldedDegrees) return add(sets.back(), 1.0);
+    std::size_t k = 0;
+    while (sets[k + 1].foldedDegrees < folded) ++k;
+    const double w = (folded - sets[k].foldedDegrees) /
+                     (sets[k + 1].foldedDegrees - sets[k].foldedDegrees);
+    add(sets[k], 1.0 - w);
+    add(sets[k + 1], w);
+}
+
+}  // namespace
+
+LobeBlend BlendFor(const MeasuredLobes& lobes, const Incidence& incidence) {
+    const double polarDegrees = incidence.polarDegrees;
+    LobeBlend blend;
+    blend.plane = FoldedPlaneOfTravel(polarDegrees, incidence.azimuthDegrees);
+    const double folded = blend.plane.azimuthDegrees;
+    const std::vector<PolarGroup>& groups = lobes.groups;
+    const auto near = [](double a, double b) { return std::fabs(a - b) <= AngleTolerance; };
+    if (polarDegrees <= groups.front().polarDegrees || near(polarDegrees, groups.front().polarDegrees) ||
+        polarDegrees >= groups.back().polarDegrees) {
+        const PolarGroup& group =
+            polarDegrees <= groups.front().polarDegrees + AngleTolerance ? groups.front() : groups.back();
+        blend.kind = near(polarDegrees, group.polarDegrees) ? LobeBlend::Kind::Measured
+                                                            : LobeBlend::Kind::Extended;
+        blend.fromDegrees = blend.toDegrees = group.polarDegrees;
+        AddAzimuthParts(lobes, group, folded, 1.0, blend);
+        return blend;
+    }
+    std::size_t k = 0;
+    while (groups[k + 1].polarDegrees < polarDegrees) ++k;
+    for (std::size_t g : {k, k + 1})
+        if (near(polarDegrees, groups[g].polarDegrees)) {
+            blend.fromDegrees = blend.toDegrees = groups[g].polarDegrees;
+            AddAzimuthParts(lobes, groups[g], folded, 1.0, blend);
+            return blend;
+        }
+    const double w = (polarDegrees - groups[k].polarDegrees) /
+                     (groups[k + 1].polarDegrees - groups[k].polarDegrees);
+    blend.kind = LobeBlend::Kind::Interpolated;
+    blend.fromDegrees = groups[k].polarDegrees;
+    blend.toDegrees = groups[k + 1].polarDegrees;
+    AddAzimuthParts(lobes, groups[k], folded, 1.0 - w, blend);
+    AddAzimuthParts(lobes, groups[k + 1], folded, w, blend);
+    return blend;
+}
+
+// The lobes are carried at equal offsets from the straight-through direction.
+double BlendValue(const LobeBlend& blend, double dl, double dm) {
+    const PlaneOffset offset = ToLocal(blend.plane, {dl, dm});
+    double value = 0.0;
+    for (const auto& [raster, weight] : blend.parts)
+        value += weight * RasterValue(*raster, offset.along, offset.across);
+    return value;
+}
+
+std::string OriginText(const LobeBlend& blend) {
+    switch (blend.kind) {
+        case LobeBlend::Kind::Measured: return "measured at " + Number(blend.fromDegrees) + " deg";
+        case LobeBlend::Kind::Interpolated:
+            return "interpolated between " + Number(blend.fromDegrees) + " and " +
+                   Number(blend.toDegrees) + " deg";
+        case LobeBlend::Kind::Extended: return "extended from " + Number(blend.fromDegrees) + " deg";
+    }
+    return {};
+}
+
+double MeasuredBsdf(const MeasuredLobes& lobes, const Direction& incident,
+                    const Direction& scattered) {
+    if (!(scattered.n > 0.0)) return 0.0;
+    const LobeBlend blend = BlendFor(lobes, IncidenceOf(incident));
+    return BlendValue(blend, scattered.l - incident.l, scattered.m - incident.m);
+}
+
+std::string LobeOrigin(const MeasuredLobes& lobes, const Incidence& incidence) {
+    return OriginText(BlendFor(lobes, incidence));
+}
+
+}  // namespace tabscatter::tools
