@@ -130,7 +130,7 @@ BENCHMARK(LibmFloor);
 // those give the last square root. Adding zero times a result ties one call to the next
 // without changing its argument. Iterations stay independent, as calls are. This is the
 // latency of the libm calls of one call, where the floor above is their throughput, and
-// the reference of the single-call targets.
+// the yardstick of the single-call targets.
 void LibmChain(benchmark::State& state) {
     const std::vector<LibmArguments> arguments = DrawLibmArguments();
     std::size_t i = 0;

@@ -106,7 +106,8 @@ TEST(SampleScatterDirection, NormalFacingAwayFromEveryDirectionIsRefusedAfterOne
 }
 
 // An incident direction of other than unit length can put every candidate off the unit
-// sphere: the reference retries 1000 times in a row, then takes the next candidate as it is.
+// sphere: the sampling retries 1000 times in a row, then takes the next candidate as it is,
+// so that such a call still ends with a direction.
 TEST(SampleScatterDirection, OffSphereCandidatesAreRetriedAThousandTimesThenTaken) {
     const tools::ScatterTable table = TableWithPolarQuantiles(LinearPolarQuantiles(40.0));
     const TableSelection selection{
