@@ -205,6 +205,7 @@ int ImportMeasurement(const ImportCommandOptions& options, std::ostream& out, st
 
     ReportMeasurement(measurement, options.read.incidenceToleranceDegrees, out);
     ReportTables(result, !(options.import.coneDegrees > 0.0), out);
+    for (const std::string& note : result.notes) out << note << "\n";
     for (const std::string& warning : result.warnings) err << "import: warning: " << warning << "\n";
     out << "Wrote " << TableCount << " tables below " << options.dataDirectory << "\n";
     return ExitSuccess;

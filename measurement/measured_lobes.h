@@ -44,6 +44,8 @@ struct PolarGroup {
 struct MeasuredLobes {
     std::vector<MeasuredLobe> lobes;  // in the measurement's order of incidences
     std::vector<PolarGroup> groups;   // ascending polar angle of incidence
+    // What the report says of the lobes as a whole, a line each (how the surface was taken).
+    std::vector<std::string> notes;
 };
 
 // Null on failure, with `error` naming the file, the line of the incidence's first sample

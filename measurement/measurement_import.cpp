@@ -62,6 +62,7 @@ bool ImportTables(const Measurement& measurement, const ImportOptions& options,
             return false;
         }
     }
+    result.notes = lobes->notes;
     result.warnings = ImportWarnings(*lobes, blends, result.report);
     return true;
 }

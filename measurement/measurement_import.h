@@ -32,6 +32,7 @@ struct ImportedTable {
 struct ImportResult {
     std::vector<ScatterTable> tables;   // by storage index
     std::vector<ImportedTable> report;  // by storage index
+    std::vector<std::string> notes;     // report lines on the set as a whole, after the tables
     std::vector<std::string> warnings;
 };
 
