@@ -38,8 +38,11 @@ inline IncidentAxes AxesOfIncidentFrame(const IncidentFrame& frame) {
 // plug-in draws. Its terms are grouped as they always were, since every result a host has
 // had depends on their rounding.
 inline Direction FromIncidentFrame(const IncidentFrame& frame, double x, double y, double z) {
-    return {(x * frame.n - y * frame.ml) * frame.invG + z * frame.l, y * frame.g + z * frame.m,
-            z * frame.n - ((y * frame.n) * frame.m + x * frame.l) * frame.invG};
+    // m first, the shortest: the compilers schedule the sampling's tail better so.
+    const double m = y * frame.g + z * frame.m;
+    const double l = (x * frame.n - y * frame.ml) * frame.invG + z * frame.l;
+    const double n = z * frame.n - ((y * frame.n) * frame.m + x * frame.l) * frame.invG;
+    return {l, m, n};
 }
 
 }  // namespace tabscatter
