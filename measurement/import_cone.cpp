@@ -38,7 +38,7 @@ double PowerProfile::PowerWithin(double degrees) const {
 
 PowerProfile ProfileOf(const LobeBlend& blend, const Direction& incident) {
     std::vector<double> bins(HistogramBins, 0.0);
-    for (const auto& [raster, weight] : blend.parts) {
+    for (const auto& [raster, weight, frame] : blend.parts) {
         const int stride = std::max(1, (std::max(raster->nu, raster->nv) + HistogramNodesAcross - 1) /
                                            HistogramNodesAcross);
         const double area = weight * raster->step * raster->step * stride * stride;
@@ -46,7 +46,7 @@ PowerProfile ProfileOf(const LobeBlend& blend, const Direction& incident) {
             for (int i = 0; i < raster->nu; i += stride) {
                 const double value = raster->values[static_cast<std::size_t>(j) * raster->nu + i];
                 if (!(value > 0.0)) continue;
-                const CosineOffset offset = FromLocal(blend.plane, {raster->u(i), raster->v(j)});
+                const CosineOffset offset = FromLocal(frame, {raster->u(i), raster->v(j)});
                 const double l = incident.l + offset.dl, m = incident.m + offset.dm;
                 const double r2 = l * l + m * m;
                 if (r2 > 1.0) continue;

@@ -10,7 +10,9 @@
 
 #include "angle_grid.h"
 #include "delaunay_triangles.h"
+#include "lobe_frame_choice.h"
 #include "lobe_resampling.h"
+#include "lobe_symmetry.h"
 #include "number_text.h"
 #include "tables/table_format.h"
 
@@ -72,22 +74,32 @@ bool PrepareLobe(const Measurement& measurement, const MeasuredIncidence& incide
                  const LobeOptions& options, TriangulationBudget& budget, MeasuredLobe& lobe,
                  PreparedLobe& prepared, std::string& error) {
     const std::string where = Where(measurement, incidence);
-    const PlaneOfIncidence plane = FoldedPlaneOfTravel(
-        incidence.polarDegrees, TravelAzimuthDegrees(incidence.azimuthDegrees));
+    bool inPlane = true;
+    for (const ScatterSample& s : incidence.samples) {
+        const double fromPlane = std::fmod(std::fabs(s.azimuthDegrees - incidence.azimuthDegrees), 180.0);
+        if (s.polarDegrees > AngleTolerance &&
+            std::min(fromPlane, 180.0 - fromPlane) > InPlaneToleranceDegrees)
+            inPlane = false;
+    }
+    // Normal incidence has no plane: its lobe is kept on the surface's own axes, unless only
+    // its profile along phi_i is known, which is taken as round.
+    const bool surfaceAxes = AtNormalIncidence(incidence.polarDegrees) && !inPlane;
+    const PlaneOfIncidence plane =
+        surfaceAxes ? PlaneOfIncidence{}
+                    : FoldedPlaneOfTravel(incidence.polarDegrees,
+                                          TravelAzimuthDegrees(incidence.azimuthDegrees,
+                                                               options.straightThrough));
     lobe.polarDegrees = incidence.polarDegrees;
-    lobe.foldedDegrees = plane.azimuthDegrees;
+    lobe.azimuthDegrees = incidence.azimuthDegrees;
+    lobe.foldedDegrees = AtNormalIncidence(incidence.polarDegrees) ? 0.0 : plane.azimuthDegrees;
+    lobe.wholeTurn = !inPlane;
 
     std::vector<OffsetSample> points;
-    bool inPlane = true;
     double power = 0.0;
     for (const ScatterSample& s : incidence.samples) {
         const PlaneOffset offset = ToLocal(plane, OffsetOf(plane, s.polarDegrees, s.azimuthDegrees));
         points.push_back({offset.along, offset.across, s.bsdf});
         power += s.bsdf;
-        const double fromPlane = std::fmod(std::fabs(s.azimuthDegrees - incidence.azimuthDegrees), 180.0);
-        if (s.polarDegrees > AngleTolerance &&
-            std::min(fromPlane, 180.0 - fromPlane) > InPlaneToleranceDegrees)
-            inPlane = false;
     }
     std::vector<OffsetSample> distinct = DistinctOffsets(std::move(points));
 
@@ -121,6 +133,7 @@ bool PrepareLobe(const Measurement& measurement, const MeasuredIncidence& incide
         // Half a hemisphere measured, say, of a surface taken as mirror-symmetric: the rest is
         // not filled in, and the user should know.
         const AngleGrid& grid = gridded.grid;
+        lobe.wholeTurn = grid.wraps;
         if (!grid.wraps)
             lobe.warnings.push_back(where + "the samples cover azimuths " +
                                     Number(grid.azimuth.front()) + " to " +
@@ -287,6 +300,8 @@ std::shared_ptr<const MeasuredLobes> BuildMeasuredLobes(const Measurement& measu
 
     OnThreads(options.threads, incidences.size(),
               [&](std::size_t k) { Resample(prepared[k], lobes->lobes[k].raster); });
+    SettleLobeFrame(*lobes, options.frame);
+    CheckLobeSymmetry(measurement, options.straightThrough, served, *lobes);
     return lobes;
 }
 
@@ -296,8 +311,15 @@ void AddAzimuthParts(const MeasuredLobes& lobes, const PolarGroup& group, double
                      double weight, LobeBlend& blend) {
     const auto add = [&](const AzimuthSet& set, double w) {
         if (!(w > 0.0)) return;
-        for (int lobe : set.lobes)
-            blend.parts.push_back({&lobes.lobes[lobe].raster, weight * w / set.lobes.size()});
+        for (int k : set.lobes) {
+            const MeasuredLobe& lobe = lobes.lobes[k];
+            // A lobe fixed to the surface is seen at its own azimuth, whatever the incidence's.
+            const PlaneOfIncidence frame =
+                AtNormalIncidence(lobe.polarDegrees) || lobes.frame == LobeFrame::Surface
+                    ? TurnedTo(blend.plane, lobe.foldedDegrees)
+                    : blend.plane;
+            blend.parts.push_back({&lobe.raster, weight * w / set.lobes.size(), frame});
+        }
     };
     const std::vector<AzimuthSet>& sets = group.azimuths;
     if (folded <= sets.front().foldedDegrees) return add(sets.front(), 1.0);
@@ -349,10 +371,11 @@ LobeBlend BlendFor(const MeasuredLobes& lobes, const Incidence& incidence) {
 
 // The lobes are carried at equal offsets from the straight-through direction.
 double BlendValue(const LobeBlend& blend, double dl, double dm) {
-    const PlaneOffset offset = ToLocal(blend.plane, {dl, dm});
     double value = 0.0;
-    for (const auto& [raster, weight] : blend.parts)
-        value += weight * RasterValue(*raster, offset.along, offset.across);
+    for (const LobePart& part : blend.parts) {
+        const PlaneOffset offset = ToLocal(part.frame, {dl, dm});
+        value += part.weight * RasterValue(*part.raster, offset.along, offset.across);
+    }
     return value;
 }
 

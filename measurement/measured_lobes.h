@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "angle_grid.h"
+#include "lobe_frame.h"
 #include "lobe_raster.h"
 #include "measurement.h"
 #include "plane_of_incidence.h"
@@ -22,11 +24,18 @@ struct LobeOptions {
     int threads = 1;  // the incidences are resampled side by side
     // The rasters of the lobes the tables draw on share this many nodes (4 bytes each).
     long nodeBudget = 1L << 26;
+    // The frame the lobes are blended in between measured azimuths of incidence.
+    LobeFrame frame = LobeFrame::FromData;
+    StraightThroughAzimuth straightThrough = StraightThroughAzimuth::Opposite;
 };
 
 struct MeasuredLobe {
     double polarDegrees;   // of incidence, toward the source
-    double foldedDegrees;  // the direction of travel's azimuth, folded into 0..90
+    double azimuthDegrees;  // of incidence, as the measurement gives it
+    // The direction of travel's azimuth, folded into 0..90; 0 at normal incidence, where the
+    // raster is kept in the surface's own frame (u along x, v along y).
+    double foldedDegrees;
+    bool wholeTurn;       // samples all the way round, not only in the plane or half of it
     LobeRaster raster;
     std::vector<std::string> warnings;  // what the user should know about how it was made
 };
@@ -46,7 +55,11 @@ struct MeasuredLobes {
     std::vector<PolarGroup> groups;   // ascending polar angle of incidence
     // What the report says of the lobes as a whole, a line each (how the surface was taken).
     std::vector<std::string> notes;
+    LobeFrame frame = LobeFrame::Plane;  // Surface or Plane: the one the lobes keep
 };
+
+// Light this close to the normal has no plane of incidence.
+inline bool AtNormalIncidence(double polarDegrees) { return polarDegrees <= AngleTolerance; }
 
 // Null on failure, with `error` naming the file, the line of the incidence's first sample
 // and what is wrong (too few samples, samples only in the plane of incidence, ...).
@@ -59,11 +72,19 @@ std::shared_ptr<const MeasuredLobes> BuildMeasuredLobes(const Measurement& measu
                                                         const LobeOptions& options,
                                                         std::string& error);
 
+// One lobe's share of a blend: `frame` takes an offset at the blend's incidence to the
+// lobe's raster (ToLocal), as the lobe frame has it.
+struct LobePart {
+    const LobeRaster* raster;
+    double weight;
+    PlaneOfIncidence frame;
+};
+
 // The lobes that make up the lobe at one incidence, with their weights, and the plane of
 // that incidence, folded.
 struct LobeBlend {
     PlaneOfIncidence plane;
-    std::vector<std::pair<const LobeRaster*, double>> parts;
+    std::vector<LobePart> parts;
     enum class Kind { Measured, Interpolated, Extended } kind = Kind::Measured;
     double fromDegrees = 0.0, toDegrees = 0.0;  // the measured polar angles used
 };

@@ -57,6 +57,13 @@ PlaneOfIncidence PlaneThrough(const Direction& straightThrough) {
     return plane;
 }
 
+PlaneOfIncidence TurnedTo(PlaneOfIncidence plane, double azimuthDegrees) {
+    plane.azimuthDegrees = azimuthDegrees;
+    plane.cosine = std::cos(azimuthDegrees * Degree);
+    plane.sine = std::sin(azimuthDegrees * Degree);
+    return plane;
+}
+
 CosineOffset OffsetOf(const PlaneOfIncidence& plane, double polarDegrees, double azimuthDegrees) {
     const double theta = polarDegrees * Degree, phi = azimuthDegrees * Degree;
     return {std::sin(theta) * std::cos(phi) - plane.straightThrough.l,

@@ -34,9 +34,16 @@ struct CosineOffset {
     double dl, dm;
 };
 
-// The azimuth the light travels along, from the measurement's azimuth toward the source.
-inline double TravelAzimuthDegrees(double sourceAzimuthDegrees) {
-    return sourceAzimuthDegrees + 180.0;
+// Where a measurement puts the straight-through direction: opposite the source, at
+// phi_s = phi_i + 180 (phi_i toward the source, as the import reads it by default), or at
+// phi_s = phi_i (phi_i along the direction of travel, as some instruments write it).
+enum class StraightThroughAzimuth { Opposite, Same };
+
+// The azimuth the light travels along, from the measurement's azimuth of incidence.
+inline double TravelAzimuthDegrees(double sourceAzimuthDegrees,
+                                   StraightThroughAzimuth convention = StraightThroughAzimuth::Opposite) {
+    return convention == StraightThroughAzimuth::Same ? sourceAzimuthDegrees
+                                                      : sourceAzimuthDegrees + 180.0;
 }
 
 // The plane of light travelling at `polarDegrees` from the normal along
@@ -68,6 +75,11 @@ inline CosineOffset FromLocal(const PlaneOfIncidence& plane, PlaneOffset offset)
     if (plane.mirrorM) back.dm = -back.dm;
     return back;
 }
+
+// The plane's fold, turned to another azimuth: how a lobe kept at that azimuth is seen from
+// this incidence (a lobe fixed to the surface is seen at its own azimuth; one measured at
+// normal incidence, at 0).
+PlaneOfIncidence TurnedTo(PlaneOfIncidence plane, double azimuthDegrees);
 
 // The offset of the direction (theta, phi), in degrees, from the straight-through direction.
 CosineOffset OffsetOf(const PlaneOfIncidence& plane, double polarDegrees, double azimuthDegrees);

@@ -198,12 +198,12 @@ TEST(ImportBetweenIncidences, WidthsLieBetweenTheMeasuredOnes) {
 }
 
 // An anisotropic surface measured with the light travelling along azimuth 0 (a round lobe
-// of 3 degrees) and along 90 (6 degrees): the azimuths between are interpolated, and an
-// incidence from the opposite quadrant is folded onto the measured one, as the plug-in
-// mirrors its tables.
+// of 3 degrees) and along 90 (6 degrees), at 10 and 20 degrees (normal incidence has one
+// lobe for every azimuth): the azimuths between are interpolated, and an incidence from the
+// opposite quadrant is folded onto the measured one, as the plug-in mirrors its tables.
 TEST(ImportBetweenAzimuths, WidthsLieBetweenTheMeasuredOnes) {
     GoniometerGrid grid;
-    grid.incidentPolarDegrees = {0.0, 20.0};
+    grid.incidentPolarDegrees = {10.0, 20.0};
     grid.incidentAzimuthDegrees = {180.0, 270.0};  // toward the source: travel along 0 and 90
     const Measurement measurement =
         tools::SampledMeasurement(grid, [&](double ti, double pi, double ts, double ps) {
