@@ -22,6 +22,7 @@ struct ImportArguments {
     std::string tableName = DefaultTableName;
     double cone = 0.0;
     double incidenceTolerance = tools::MeasurementReadOptions{}.incidenceToleranceDegrees;
+    std::string lobeFrame = "auto", straightThrough = "opposite";
     bool symmetric = false, force = false, radians = false, reflectionAsForward = false;
     int threads = DefaultThreads();
     CLI::Option* coneOption;
@@ -43,6 +44,12 @@ std::string ImportProblem(const ImportArguments& arguments, ImportCommandOptions
     options.read.reflectionAsForward = arguments.reflectionAsForward;
     options.import.coneDegrees = arguments.cone;
     options.import.lobes.symmetric = arguments.symmetric;
+    options.import.lobes.frame = arguments.lobeFrame == "surface" ? tools::LobeFrame::Surface
+                                 : arguments.lobeFrame == "plane" ? tools::LobeFrame::Plane
+                                                                  : tools::LobeFrame::FromData;
+    options.import.lobes.straightThrough = arguments.straightThrough == "same"
+                                               ? tools::StraightThroughAzimuth::Same
+                                               : tools::StraightThroughAzimuth::Opposite;
     options.import.threads = arguments.threads;
     options.force = arguments.force;
     options.tableName = arguments.tableName;
@@ -153,6 +160,18 @@ CommandRun AddImportCommand(CLI::App& app) {
     command->add_flag("--symmetric", arguments->symmetric,
                       "Take a lobe measured only in the plane of incidence as symmetric about "
                       "the straight-through direction");
+    command->add_option("--lobe-frame", arguments->lobeFrame,
+                        "The frame the lobes are blended in between measured azimuths of "
+                        "incidence: surface (fixed to the surface's axes: brushed surfaces, "
+                        "lenticular and elliptical diffusers), plane (turning with the plane of "
+                        "incidence: isotropic surfaces) or auto (the one where the measured "
+                        "lobes agree; the default)")
+        ->check(CLI::IsMember({"auto", "surface", "plane"}));
+    command->add_option("--straight-through-azimuth", arguments->straightThrough,
+                        "Where the file puts the unscattered direction: opposite (phi_s = "
+                        "phi_i + 180, phi_i toward the source; the default) or same (phi_s = "
+                        "phi_i, phi_i along the direction of travel)")
+        ->check(CLI::IsMember({"opposite", "same"}));
     AddWriteOptions(*command, arguments->threads, arguments->force);
     command->footer(
         "A set already below DIR is never replaced without --force; an import that fails "
