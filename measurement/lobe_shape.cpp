@@ -11,7 +11,7 @@ namespace {
 constexpr double HalfMaximumPerSigma = 1.1774100225154747;
 
 // The measures need no more nodes than this across: they stay cheap beside the tabulation.
-constexpr int NodesAcross = 1024;
+constexpr int NodesAcross = 512;
 
 // Every `stride`-th node along each axis with its value, however many there are.
 template <typename Visit>
