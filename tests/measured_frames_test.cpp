@@ -8,9 +8,14 @@
 #include <string>
 #include <vector>
 
+#include <sstream>
+
 #include "measurement_import.h"
 #include "plugin_fixture.h"
 #include "sampled_measurement.h"
+#if defined(TABSCATTER_CLI_TESTS)
+#include "cli_run.h"
+#endif
 
 namespace tabscatter::testing {
 namespace {
@@ -263,6 +268,42 @@ TEST_F(MeasuredFrames, OtherAzimuthConventionIsWarnedAboutAndRead) {
     Write(imported);
     for (double azimuth : {90.0, 210.0}) ExpectWidths(10.0, azimuth, azimuth);
 }
+
+#if defined(TABSCATTER_CLI_TESTS)
+std::string Csv(const Measurement& measurement) {
+    std::ostringstream csv;
+    csv << "theta_i,phi_i,theta_s,phi_s,bsdf\n";
+    for (const tools::MeasuredIncidence& incidence : measurement.incidences)
+        for (const tools::ScatterSample& s : incidence.samples)
+            csv << incidence.polarDegrees << "," << incidence.azimuthDegrees << "," << s.polarDegrees
+                << "," << s.azimuthDegrees << "," << s.bsdf << "\n";
+    return csv.str();
+}
+
+// The command passes both choices on: the convention that puts the lobes where they are, and
+// the frame asked for, which its report names; a value it does not know is refused.
+TEST(ImportCommandFrames, OptionsReachTheImport) {
+    TempDir scratch;
+    const std::string file = scratch.path() + "/meas.csv", tables = scratch.path() + "/set";
+    WriteText(file, Csv(Sampled({0.0, 10.0}, {90.0}, PlaneEllipseTravellingAlongPhiI)));
+
+    const CommandRun misread = Tabscatter({"import", tables, file, "--threads", "3"});
+    ASSERT_EQ(misread.status, 0) << misread.err;
+    EXPECT_NE(misread.err.find("(--straight-through-azimuth same reads it so)"), std::string::npos)
+        << misread.err;
+
+    const CommandRun read = Tabscatter({"import", tables, file, "--threads", "3", "--force",
+                                        "--straight-through-azimuth", "same", "--lobe-frame", "surface"});
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.err.find("straight-through"), std::string::npos) << read.err;
+    EXPECT_NE(read.out.find("Lobe frame: the surface's, as asked: one incident azimuth measured"),
+              std::string::npos)
+        << read.out;
+
+    EXPECT_EQ(Tabscatter({"import", tables, file, "--lobe-frame", "diagonal"}).status, 2);
+    EXPECT_EQ(Tabscatter({"import", tables, file, "--straight-through-azimuth", "behind"}).status, 2);
+}
+#endif
 
 }  // namespace
 }  // namespace tabscatter::testing
