@@ -27,7 +27,7 @@ std::string FrameName(LobeFrame frame) {
 
 }  // namespace
 
-void SettleLobeFrame(MeasuredLobes& lobes, LobeFrame asked) {
+void SettleLobeFrame(MeasuredLobes& lobes, const std::vector<char>& served, LobeFrame asked) {
     // The lobes of neighbouring azimuths at each polar angle of incidence, compared.
     double surface = 0.0, plane = 0.0;
     int pairs = 0;
@@ -37,8 +37,10 @@ void SettleLobeFrame(MeasuredLobes& lobes, LobeFrame asked) {
         if (AtNormalIncidence(group.polarDegrees)) continue;
         oblique = true;
         for (std::size_t k = 0; k + 1 < group.azimuths.size(); ++k) {
-            const MeasuredLobe& a = lobes.lobes[group.azimuths[k].lobes.front()];
-            const MeasuredLobe& b = lobes.lobes[group.azimuths[k + 1].lobes.front()];
+            const int first = group.azimuths[k].lobes.front();
+            const int second = group.azimuths[k + 1].lobes.front();
+            if (!served[first] || !served[second]) continue;
+            const MeasuredLobe &a = lobes.lobes[first], &b = lobes.lobes[second];
             const FrameAgreement agreement =
                 CompareFrames({&a.raster, a.foldedDegrees}, {&b.raster, b.foldedDegrees});
             surface += agreement.surface, plane += agreement.plane, ++pairs;

@@ -300,7 +300,7 @@ std::shared_ptr<const MeasuredLobes> BuildMeasuredLobes(const Measurement& measu
 
     OnThreads(options.threads, incidences.size(),
               [&](std::size_t k) { Resample(prepared[k], lobes->lobes[k].raster); });
-    SettleLobeFrame(*lobes, options.frame);
+    SettleLobeFrame(*lobes, served, options.frame);
     CheckLobeSymmetry(measurement, options.straightThrough, served, *lobes);
     return lobes;
 }

@@ -1,6 +1,7 @@
 // The measured lobes: each incidence's lobe resampled once onto a raster in the frame of its
-// plane of incidence, and the lobe at any incidence blended from them at equal offsets from
-// the straight-through direction in direction-cosine space.
+// plane of incidence (at normal incidence, which has none, on the surface's axes), and the
+// lobe at any incidence blended from them at equal offsets from the straight-through
+// direction in direction-cosine space, in the lobe frame the surface keeps.
 #pragma once
 
 #include <memory>
