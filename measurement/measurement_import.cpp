@@ -89,14 +89,15 @@ TransmissionChoice ChooseTransmission(const std::vector<ImportedTable>& report) 
 // What the user should know of the power: a peak option no peak needed, cores the grid
 // under-resolves, and a surface that sends out more than it receives.
 std::vector<std::string> PowerWarnings(const Measurement& measurement, const PeakPower& power,
-                                       const std::vector<StraightThroughPeak>& peaks,
+                                       const PeakSurvey& survey,
                                        const std::vector<ImportedTable>& report) {
+    const std::vector<StraightThroughPeak>& peaks = survey.peaks;
     std::vector<std::string> warnings;
     if (peaks.empty() && power.source != PeakPower::Source::NotGiven)
         warnings.push_back(PeakPowerOption(power) +
                            ": no incidence has a reading at the straight-through direction far "
                            "above its neighbours, so there is no peak to give the power of");
-    const std::vector<std::size_t> narrow = UnderResolvedCores(measurement, peaks);
+    const std::vector<std::size_t>& narrow = survey.underResolved;
     if (!narrow.empty()) {
         std::string where;
         for (std::size_t k = 0; k < narrow.size(); ++k)
@@ -129,7 +130,8 @@ std::vector<std::string> PowerWarnings(const Measurement& measurement, const Pea
 
 bool ImportTables(const Measurement& measurement, const ImportOptions& options,
                   ImportResult& result, std::string& error) {
-    const std::vector<StraightThroughPeak> peaks = FindStraightThroughPeaks(measurement);
+    const PeakSurvey survey = SurveyPeaks(measurement, options.threads);
+    const std::vector<StraightThroughPeak>& peaks = survey.peaks;
     if (!peaks.empty() && options.peak.source == PeakPower::Source::NotGiven) {
         error = PeakRefusal(measurement, peaks);
         return false;
@@ -216,7 +218,7 @@ bool ImportTables(const Measurement& measurement, const ImportOptions& options,
     result.notes.insert(result.notes.end(), powerNotes.begin(), powerNotes.end());
     result.warnings = ImportWarnings(*lobes, blends, result.report);
     const std::vector<std::string> powerWarnings =
-        PowerWarnings(measurement, options.peak, peaks, result.report);
+        PowerWarnings(measurement, options.peak, survey, result.report);
     result.warnings.insert(result.warnings.end(), powerWarnings.begin(), powerWarnings.end());
     return true;
 }

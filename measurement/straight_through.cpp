@@ -1,7 +1,9 @@
 #include "straight_through.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "angle_grid.h"
 #include "model/angles.h"
@@ -36,39 +38,42 @@ Cosines CosinesOf(double polarDegrees, double azimuthDegrees) {
             s * std::sin(azimuthDegrees * RadiansPerDegree)};
 }
 
+double SquaredDistance(Cosines a, Cosines b) {
+    return (a.l - b.l) * (a.l - b.l) + (a.m - b.m) * (a.m - b.m);
+}
+
+// Directions closer than this (in direction cosines) are one.
+constexpr double Coincident = AngleTolerance * RadiansPerDegree;
+
 struct Ring {
     bool found = false;  // enough neighbours to judge by
     double max = 0.0, mean = 0.0, beyondMean = 0.0;
 };
 
-// The neighbours' ring about `centre` (directions that coincide with it apart), with the
-// reading of sample `replaced` taken as `replacement`.
-Ring RingAbout(const std::vector<ScatterSample>& samples, Cosines centre,
-               std::size_t replaced = SIZE_MAX, double replacement = 0.0) {
-    constexpr double Coincident = AngleTolerance * RadiansPerDegree;
-    std::vector<double> distances(samples.size());
-    std::vector<double> others;
-    others.reserve(samples.size());
-    for (std::size_t k = 0; k < samples.size(); ++k) {
-        const Cosines c = CosinesOf(samples[k].polarDegrees, samples[k].azimuthDegrees);
-        distances[k] = std::hypot(c.l - centre.l, c.m - centre.m);
-        if (distances[k] > Coincident) others.push_back(distances[k]);
+// The neighbours' ring about `centre` (directions that coincide with it apart), with
+// `values` the readings at `cosines`.
+Ring RingAbout(const std::vector<Cosines>& cosines, const std::vector<double>& values,
+               Cosines centre, std::vector<double>& scratch) {
+    scratch.clear();
+    for (const Cosines& c : cosines) {
+        const double d2 = SquaredDistance(c, centre);
+        if (d2 > Coincident * Coincident) scratch.push_back(d2);
     }
     Ring ring;
-    if (others.size() < static_cast<std::size_t>(RingNeighbours)) return ring;
-    std::nth_element(others.begin(), others.begin() + (RingNeighbours - 1), others.end());
-    const double reach = RingReach * others[RingNeighbours - 1];
+    if (scratch.size() < static_cast<std::size_t>(RingNeighbours)) return ring;
+    std::nth_element(scratch.begin(), scratch.begin() + (RingNeighbours - 1), scratch.end());
+    const double reach2 = RingReach * RingReach * scratch[RingNeighbours - 1];
     double sum = 0.0, beyond = 0.0;
     int count = 0, beyondCount = 0;
-    for (std::size_t k = 0; k < samples.size(); ++k) {
-        if (!(distances[k] > Coincident)) continue;
-        const double value = k == replaced ? replacement : samples[k].bsdf;
-        if (distances[k] <= reach) {
-            ring.max = std::max(ring.max, value);
-            sum += value;
+    for (std::size_t k = 0; k < cosines.size(); ++k) {
+        const double d2 = SquaredDistance(cosines[k], centre);
+        if (!(d2 > Coincident * Coincident)) continue;
+        if (d2 <= reach2) {
+            ring.max = std::max(ring.max, values[k]);
+            sum += values[k];
             ++count;
-        } else if (distances[k] <= 2.0 * reach) {
-            beyond += value;
+        } else if (d2 <= 4.0 * reach2) {
+            beyond += values[k];
             ++beyondCount;
         }
     }
@@ -78,32 +83,75 @@ Ring RingAbout(const std::vector<ScatterSample>& samples, Cosines centre,
     return ring;
 }
 
+struct IncidenceSurvey {
+    bool hasPeak = false;
+    StraightThroughPeak peak{};
+    bool underResolved = false;
+};
+
+IncidenceSurvey Survey(const MeasuredIncidence& incidence, std::size_t index) {
+    IncidenceSurvey survey;
+    const std::vector<ScatterSample>& samples = incidence.samples;
+    std::vector<Cosines> cosines(samples.size());
+    std::vector<double> values(samples.size());
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+        cosines[k] = CosinesOf(samples[k].polarDegrees, samples[k].azimuthDegrees);
+        values[k] = samples[k].bsdf;
+    }
+    std::vector<double> scratch;
+    scratch.reserve(samples.size());
+
+    // The straight-through direction, where it was measured.
+    const Cosines through = CosinesOf(incidence.polarDegrees, incidence.azimuthDegrees + 180.0);
+    std::size_t at = SIZE_MAX;
+    double nearest = Coincident * Coincident;
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+        const double d2 = SquaredDistance(cosines[k], through);
+        if (d2 <= nearest) nearest = d2, at = k;
+    }
+    if (at != SIZE_MAX) {
+        const double reading = values[at];
+        const Ring ring = RingAbout(cosines, values, through, scratch);
+        if (ring.found && reading > PeakContrast * ring.max &&
+            ring.mean <= SmoothRingRatio * ring.beyondMean) {
+            survey.hasPeak = true;
+            survey.peak = {index, at, reading, ring.mean,
+                           ring.max > 0.0 ? reading / ring.max : HUGE_VAL};
+            values[at] = ring.mean;  // the lobe continues under the beam
+        }
+    }
+
+    // The lobe's own core: its largest reading against its neighbours.
+    const auto top = std::max_element(values.begin(), values.end());
+    if (top != values.end() && *top > 0.0) {
+        const Ring ring =
+            RingAbout(cosines, values, cosines[static_cast<std::size_t>(top - values.begin())], scratch);
+        survey.underResolved = ring.found && ring.mean < HalfHeight * *top;
+    }
+    return survey;
+}
+
 }  // namespace
 
-std::vector<StraightThroughPeak> FindStraightThroughPeaks(const Measurement& measurement) {
-    constexpr double Coincident = AngleTolerance * RadiansPerDegree;
-    std::vector<StraightThroughPeak> peaks;
-    for (std::size_t i = 0; i < measurement.incidences.size(); ++i) {
-        const MeasuredIncidence& incidence = measurement.incidences[i];
-        const Cosines through = CosinesOf(incidence.polarDegrees,
-                                          incidence.azimuthDegrees + 180.0);
-        std::size_t at = SIZE_MAX;
-        double nearest = Coincident;
-        for (std::size_t k = 0; k < incidence.samples.size(); ++k) {
-            const ScatterSample& s = incidence.samples[k];
-            const Cosines c = CosinesOf(s.polarDegrees, s.azimuthDegrees);
-            const double distance = std::hypot(c.l - through.l, c.m - through.m);
-            if (distance <= nearest) nearest = distance, at = k;
-        }
-        if (at == SIZE_MAX) continue;  // not measured: nothing to tell a beam by
-        const double reading = incidence.samples[at].bsdf;
-        const Ring ring = RingAbout(incidence.samples, through);
-        if (!ring.found || !(reading > PeakContrast * ring.max)) continue;
-        if (ring.mean > SmoothRingRatio * ring.beyondMean) continue;
-        peaks.push_back({i, at, reading, ring.mean,
-                         ring.max > 0.0 ? reading / ring.max : HUGE_VAL});
+PeakSurvey SurveyPeaks(const Measurement& measurement, int threads) {
+    const std::size_t count = measurement.incidences.size();
+    std::vector<IncidenceSurvey> surveys(count);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t k; (k = next++) < count;) surveys[k] = Survey(measurement.incidences[k], k);
+    };
+    std::vector<std::thread> workers;
+    for (int t = 1; t < std::clamp(threads, 1, static_cast<int>(std::max<std::size_t>(count, 1))); ++t)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers) worker.join();
+
+    PeakSurvey survey;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (surveys[k].hasPeak) survey.peaks.push_back(surveys[k].peak);
+        if (surveys[k].underResolved) survey.underResolved.push_back(k);
     }
-    return peaks;
+    return survey;
 }
 
 double PeakPowerOf(const Measurement& measurement, const StraightThroughPeak& peak,
@@ -129,30 +177,6 @@ std::string PeakPowerOption(const PeakPower& power) {
         case PeakPower::Source::NotGiven: break;
     }
     return {};
-}
-
-std::vector<std::size_t> UnderResolvedCores(const Measurement& measurement,
-                                            const std::vector<StraightThroughPeak>& peaks) {
-    std::vector<std::size_t> narrow;
-    for (std::size_t i = 0; i < measurement.incidences.size(); ++i) {
-        const std::vector<ScatterSample>& samples = measurement.incidences[i].samples;
-        std::size_t replaced = SIZE_MAX;
-        double replacement = 0.0;
-        for (const StraightThroughPeak& peak : peaks)
-            if (peak.incidence == i) replaced = peak.sample, replacement = peak.level;
-        std::size_t top = SIZE_MAX;
-        double highest = 0.0;
-        for (std::size_t k = 0; k < samples.size(); ++k) {
-            const double value = k == replaced ? replacement : samples[k].bsdf;
-            if (value > highest) highest = value, top = k;
-        }
-        if (top == SIZE_MAX) continue;
-        const Ring ring = RingAbout(
-            samples, CosinesOf(samples[top].polarDegrees, samples[top].azimuthDegrees), replaced,
-            replacement);
-        if (ring.found && ring.mean < HalfHeight * highest) narrow.push_back(i);
-    }
-    return narrow;
 }
 
 std::string IncidenceText(const MeasuredIncidence& incidence) {

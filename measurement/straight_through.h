@@ -22,9 +22,18 @@ struct StraightThroughPeak {
     double contrast;        // the reading over the highest of its neighbours
 };
 
-// The peaks of every incidence that measured its straight-through direction, in the
-// measurement's order.
-std::vector<StraightThroughPeak> FindStraightThroughPeaks(const Measurement& measurement);
+// What the samples say of the peaks, every incidence looked at once, side by side on up to
+// `threads` threads.
+struct PeakSurvey {
+    // Of the incidences that measured their straight-through direction, in the
+    // measurement's order.
+    std::vector<StraightThroughPeak> peaks;
+    // The incidences whose largest reading (a peak above taken as its level) stands above
+    // its neighbours' ring by more than a lobe twice the grid's step would (their mean below
+    // half of it): cores the grid under-resolves.
+    std::vector<std::size_t> underResolved;
+};
+PeakSurvey SurveyPeaks(const Measurement& measurement, int threads = 1);
 
 // How the power of a straight-through peak is had; the grid never gives it.
 struct PeakPower {
@@ -40,12 +49,6 @@ double PeakPowerOf(const Measurement& measurement, const StraightThroughPeak& pe
 
 // "--peak-share 0.1", "--peak-solid-angle 0.0001", "--peak-omit": how the report says it.
 std::string PeakPowerOption(const PeakPower& power);
-
-// The incidences whose largest reading stands above its neighbours' ring by more than a
-// lobe twice the grid's step would (their mean below half of it): cores the grid
-// under-resolves. `peaks` are left out, their readings taken as their level.
-std::vector<std::size_t> UnderResolvedCores(const Measurement& measurement,
-                                            const std::vector<StraightThroughPeak>& peaks);
 
 // "theta_i 10, phi_i 90", the incidence as the messages name it.
 std::string IncidenceText(const MeasuredIncidence& incidence);

@@ -210,7 +210,7 @@ TEST(StraightThroughBeamUnsaid, IsRefusedNamingIncidencesAndOptions) {
 // takes nothing out and asks for nothing.
 TEST(StraightThroughBeamUnsaid, ALobeResolvedByTheGridIsNoBeam) {
     const Measurement measurement = GridMeasurement(LeaningAbg(), 1.0, 2.0, 1.0);
-    EXPECT_TRUE(tools::FindStraightThroughPeaks(measurement).empty());
+    EXPECT_TRUE(tools::SurveyPeaks(measurement).peaks.empty());
 }
 
 // --- Total integrated scatter and the Transmission ------------------------------------------
