@@ -207,10 +207,20 @@ TEST(StraightThroughBeamUnsaid, IsRefusedNamingIncidencesAndOptions) {
 }
 
 // The lobe's own peak, however sharp on a grid that resolves it, is no beam: the import
-// takes nothing out and asks for nothing.
+// takes nothing out and asks for nothing, and a peak's power given all the same is not used.
 TEST(StraightThroughBeamUnsaid, ALobeResolvedByTheGridIsNoBeam) {
     const Measurement measurement = GridMeasurement(LeaningAbg(), 1.0, 2.0, 1.0);
     EXPECT_TRUE(tools::SurveyPeaks(measurement).peaks.empty());
+    ImportOptions options;
+    options.threads = 4;
+    options.peak = {PeakPower::Source::Share, 0.1};
+    const ImportResult imported = ImportOrFail(measurement, options);
+    for (const tools::ImportedTable& table : imported.report) EXPECT_EQ(table.peakPower, 0.0);
+    EXPECT_NE(std::find(imported.warnings.begin(), imported.warnings.end(),
+                        "--peak-share 0.1: no incidence has a reading at the straight-through "
+                        "direction far above its neighbours, so there is no peak to give the "
+                        "power of"),
+              imported.warnings.end());
 }
 
 // --- Total integrated scatter and the Transmission ------------------------------------------
