@@ -33,9 +33,13 @@ void SettleLobeFrame(MeasuredLobes& lobes, const std::vector<char>& served, Lobe
     int pairs = 0;
     bool oblique = false;
     std::vector<double> azimuths;
+    std::vector<double> measured;  // every oblique served incidence's phi_i
     for (const PolarGroup& group : lobes.groups) {
         if (AtNormalIncidence(group.polarDegrees)) continue;
         oblique = true;
+        for (const AzimuthSet& set : group.azimuths)
+            for (int k : set.lobes)
+                if (served[k]) measured.push_back(lobes.lobes[k].azimuthDegrees);
         for (std::size_t k = 0; k + 1 < group.azimuths.size(); ++k) {
             const int first = group.azimuths[k].lobes.front();
             const int second = group.azimuths[k + 1].lobes.front();
@@ -55,14 +59,19 @@ void SettleLobeFrame(MeasuredLobes& lobes, const std::vector<char>& served, Lobe
         return;
     }
     if (pairs == 0) {
+        // Azimuths the plug-in folds onto one another (0 and 180, say) count as one.
+        const std::string listed = Listed(measured);
+        const std::string one = listed.find(" and ") == std::string::npos
+                                    ? ": one incident azimuth measured"
+                                    : ": the incident azimuths measured (phi_i " + listed +
+                                          " deg) fold onto one";
         lobes.frame = asked == LobeFrame::Surface ? LobeFrame::Surface : LobeFrame::Plane;
         lobes.notes.push_back(
-            "Lobe frame: " + FrameName(lobes.frame) + asAsked +
+            "Lobe frame: " + FrameName(lobes.frame) + asAsked + one +
             (lobes.frame == LobeFrame::Plane
-                 ? ": one incident azimuth measured, so the surface is taken as isotropic (the "
-                   "lobe turns with the plane of incidence)"
-                 : ": one incident azimuth measured, so the lobe keeps its orientation on the "
-                   "surface at every azimuth"));
+                 ? ", so the surface is taken as isotropic (the lobe turns with the plane of "
+                   "incidence)"
+                 : ", so the lobe keeps its orientation on the surface at every azimuth"));
         return;
     }
     surface /= pairs, plane /= pairs;

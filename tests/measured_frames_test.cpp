@@ -196,6 +196,15 @@ TEST(MeasuredFrameNotes, SayWhichFrameAndWhy) {
                                  "Lobe frame: the plane of incidence's: one incident azimuth "
                                  "measured, so the surface is taken as isotropic (the lobe turns "
                                  "with the plane of incidence)"});
+
+    // Opposite azimuths fold onto one: they say nothing of how the lobe turns.
+    const auto folded = tools::BuildMeasuredLobes(Sampled({10.0}, {0.0, 180.0}, SurfaceEllipse), {}, error);
+    ASSERT_NE(folded, nullptr) << error;
+    EXPECT_EQ(folded->notes, std::vector<std::string>{
+                                 "Lobe frame: the plane of incidence's: the incident azimuths "
+                                 "measured (phi_i 0 and 180 deg) fold onto one, so the surface "
+                                 "is taken as isotropic (the lobe turns with the plane of "
+                                 "incidence)"});
 }
 
 // A round lobe 3 degrees wide whose centre lies `shiftDegrees` across the plane of incidence.
