@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sstream>
@@ -132,8 +133,8 @@ TEST_F(MeasuredFrames, NormalIncidenceLobeKeepsItsOrientation) {
     const ImportResult imported = ImportOrFail(Sampled({0.0}, {90.0}, SurfaceEllipse), options);
     EXPECT_TRUE(Holds(imported.notes, "Lobe frame: the surface's: measured at normal incidence only"));
     Write(imported);
-    for (const auto& [polar, azimuth] : {std::pair{0.5, 90.0}, {0.5, 30.0}, {10.0, 135.0}, {10.0, 300.0}})
-        ExpectWidths(polar, azimuth, 0.0);
+    const std::pair<double, double> incidences[] = {{0.5, 90.0}, {0.5, 30.0}, {10.0, 135.0}, {10.0, 300.0}};
+    for (const auto& [polar, azimuth] : incidences) ExpectWidths(polar, azimuth, 0.0);
 }
 
 // Measured with the source at phi_i = 0 and 90: a lobe fixed to the surface agrees with itself
