@@ -40,10 +40,10 @@ struct CosineOffset {
 enum class StraightThroughAzimuth { Opposite, Same };
 
 // The azimuth the light travels along, from the measurement's azimuth of incidence.
-inline double TravelAzimuthDegrees(double sourceAzimuthDegrees,
+inline double TravelAzimuthDegrees(double measuredAzimuthDegrees,
                                    StraightThroughAzimuth convention = StraightThroughAzimuth::Opposite) {
-    return convention == StraightThroughAzimuth::Same ? sourceAzimuthDegrees
-                                                      : sourceAzimuthDegrees + 180.0;
+    return convention == StraightThroughAzimuth::Same ? measuredAzimuthDegrees
+                                                      : measuredAzimuthDegrees + 180.0;
 }
 
 // The plane of light travelling at `polarDegrees` from the normal along
