@@ -272,7 +272,7 @@ int Trace(const TraceOptions& options, std::ostream& out, std::ostream& err) {
     PrintTraceReport(out, setup, prediction, counts, JudgeAgreement(prediction, counts));
     MeasurementComparison comparison;
     if (lobes) {
-        comparison = CompareWithMeasurement(*lobes, setup.incident, counts.directions,
+        comparison = CompareWithMeasurement(measurement, *lobes, setup.incident, counts,
                                             prediction.maxAngleDegrees);
         PrintMeasurementHeading(out, measurement, *lobes, setup.incident);
         PrintComparison(out, comparison, setup.incident, reach);
