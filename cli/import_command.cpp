@@ -7,7 +7,9 @@
 
 #include "command_options.h"
 #include "exit_codes.h"
+#include "import_self_check.h"
 #include "number_text.h"
+#include "program_path.h"
 #include "progress_bar.h"
 #include "scatter_table.h"
 #include "table_models.h"
@@ -23,12 +25,15 @@ struct ImportArguments {
     double cone = 0.0;
     double incidenceTolerance = tools::MeasurementReadOptions{}.incidenceToleranceDegrees;
     bool symmetric = false, force = false, radians = false, reflectionAsForward = false;
+    bool noSelfCheck = false;
+    std::string plugin;
     int threads = DefaultThreads();
     CLI::Option* coneOption;
 };
 
 // The values CLI11 cannot judge alone. Returns an empty string when they are fine.
-std::string ImportProblem(const ImportArguments& arguments, ImportCommandOptions& options) {
+std::string ImportProblem(const ImportArguments& arguments, const char* argv0,
+                          ImportCommandOptions& options) {
     if (arguments.directory.empty()) return EmptyDirectoryProblem(arguments.tableName);
     if (arguments.coneOption->count() &&
         !(arguments.cone > 0.0 && arguments.cone < tools::ConeLimitDegrees))
@@ -47,6 +52,9 @@ std::string ImportProblem(const ImportArguments& arguments, ImportCommandOptions
     options.force = arguments.force;
     options.tableName = arguments.tableName;
     options.progress = StderrIsTerminal();
+    options.selfCheck = !arguments.noSelfCheck;
+    options.pluginNamed = !arguments.plugin.empty();
+    options.pluginPath = arguments.plugin.empty() ? DefaultPluginPath(argv0) : arguments.plugin;
     return {};
 }
 
@@ -117,7 +125,7 @@ void ReportTables(const tools::ImportResult& result, bool defaultCone, std::ostr
 
 }  // namespace
 
-CommandRun AddImportCommand(CLI::App& app) {
+CommandRun AddImportCommand(CLI::App& app, const char* argv0) {
     const auto arguments = std::make_shared<ImportArguments>();
     const auto options = std::make_shared<ImportCommandOptions>();
     CLI::App* command = app.add_subcommand(
@@ -154,6 +162,11 @@ CommandRun AddImportCommand(CLI::App& app) {
                       "Take a lobe measured only in the plane of incidence as symmetric about "
                       "the straight-through direction");
     AddWriteOptions(*command, arguments->threads, arguments->force);
+    command->add_flag("--no-self-check", arguments->noSelfCheck,
+                      "Do not trace the written set through the plug-in against the measurement");
+    command->add_option("--plugin", arguments->plugin,
+                        "Plug-in library for the self-check (default: the one beside this program)")
+        ->type_name("PATH");
     command->footer(
         "A set already below DIR is never replaced without --force; an import that fails "
         "leaves DIR as it was.\n\n"
@@ -161,7 +174,8 @@ CommandRun AddImportCommand(CLI::App& app) {
         "  tabscatter import my-diffuser diffuser.csv\n"
         "  tabscatter import my-diffuser lab-export.txt --format astm --column bsdf_633\n"
         "  tabscatter import my-diffuser in-plane-scan.csv --symmetric --cone 30 --force");
-    AddChecks(*command, [arguments, options] { return ImportProblem(*arguments, *options); });
+    AddChecks(*command,
+              [arguments, options, argv0] { return ImportProblem(*arguments, argv0, *options); });
     return [options](std::ostream& out, std::ostream& err) {
         return ImportMeasurement(*options, out, err);
     };
@@ -208,6 +222,11 @@ int ImportMeasurement(const ImportCommandOptions& options, std::ostream& out, st
     for (const std::string& note : result.notes) out << note << "\n";
     for (const std::string& warning : result.warnings) err << "import: warning: " << warning << "\n";
     out << "Wrote " << TableCount << " tables below " << options.dataDirectory << "\n";
+    if (options.selfCheck)
+        RunImportSelfCheck(measurement, result, options.dataDirectory,
+                           {options.pluginPath, options.pluginNamed, options.tableName,
+                            options.import},
+                           out);
     return ExitSuccess;
 }
 
