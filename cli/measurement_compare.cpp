@@ -24,8 +24,8 @@ constexpr double ProfileRadiusCells = 2.5;
 constexpr double ReachTail = 0.005;
 
 // A measured incidence is the traced one when their straight-through directions lie this
-// close (degrees): the reader takes incidences within 0.05 deg as one.
-constexpr double SameIncidenceDegrees = 0.01;
+// close (degrees): a typed incidence and one read in radians differ by rounding only.
+constexpr double SameIncidenceDegrees = 1e-4;
 
 tools::Direction Unit(double l, double m) {
     const double rest = 1.0 - l * l - m * m;
