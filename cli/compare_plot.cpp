@@ -145,13 +145,14 @@ bool WriteComparePlot(const std::string& path, const TraceSetup& setup,
                   setup.dataDirectory.c_str(), measurementFile.c_str(), incidence.polarDegrees,
                   incidence.azimuthDegrees);
     DrawText(cr, title, ComparePlotWidth / 2.0, 30, 21, 0.5, 0.5, 0.0, true);
-    const std::string summary =
-        traced ? AgreementSummary(comparison) : "no ray traced within the cone";
+    const std::string summary = traced ? AgreementSummary(comparison)
+                                       : comparison.origin + ": no ray traced within the cone";
     DrawText(cr, summary, ComparePlotWidth / 2.0, 60, 17, 0.5, 0.5, 0.0, true);
 
     const double peak = *std::max_element(comparison.measured.begin(), comparison.measured.end());
     DrawLobe(cr, LobeArea(comparison, 120.0), comparison.measured, comparison.bins, peak,
-             "Measured BSDF, " + comparison.origin, setup.incident, reachDegrees);
+             comparison.atMeasuredIncidence ? "Measured BSDF" : "Measured BSDF, " + comparison.origin,
+             setup.incident, reachDegrees);
     DrawLobe(cr, LobeArea(comparison, 720.0), comparison.traced, comparison.bins, peak,
              "Traced through the plug-in", setup.incident, reachDegrees);
     DrawLogColourKey(cr, 1230.0, LobeTop, LobeSize, int(Decades),

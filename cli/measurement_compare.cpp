@@ -306,7 +306,8 @@ MeasurementComparison CompareWithMeasurement(const tools::Measurement& measureme
 
     if (const tools::MeasuredIncidence* measured = MeasuredIncidenceAt(measurement, incident)) {
         comparison.atMeasuredIncidence = true;
-        comparison.origin = "measured at this incidence";
+        comparison.origin = "measured at theta_i = " + tools::Number(measured->polarDegrees) +
+                            ", phi_i = " + tools::Number(measured->azimuthDegrees) + " deg";
         comparison.samples = CompareWithSamples(*measured, directions);
         comparison.agreement = comparison.samples.agreement;
         comparison.noiseAgreement = comparison.samples.noiseAgreement;
@@ -352,11 +353,11 @@ std::vector<double> ProfileOffsets(double reachDegrees, int count) {
 }
 
 void PrintMeasurementHeading(std::ostream& out, const tools::Measurement& measurement,
-                             const tools::MeasuredLobes& lobes, const tools::Direction& incident) {
+                             const MeasurementComparison& comparison) {
     out << "\nMeasurement " << measurement.file << ", column " << measurement.column << " ("
         << measurement.incidences.size() << " measured incidence"
         << (measurement.incidences.size() == 1 ? "" : "s") << ")\n"
-        << "  the lobe at this incidence: " << tools::LobeOrigin(lobes, tools::IncidenceOf(incident))
+        << "  the lobe at this incidence: " << comparison.origin
         << "\n  the incidence (theta, phi) is a source at theta_i = theta, phi_i = phi + 180 in the\n"
         << "  measurement's angles\n";
 }
@@ -468,8 +469,6 @@ std::string AgreementSummary(const MeasurementComparison& comparison) {
     char refused[64];
     std::snprintf(refused, sizeof refused, ", %.3g %% of the rays refused",
                   100.0 * comparison.refusedShare);
-    if (comparison.atMeasuredIncidence)
-        return "agreement with its samples " + AgreementFigures(comparison) + refused;
     return comparison.origin + ": agreement " + AgreementFigures(comparison) + refused;
 }
 

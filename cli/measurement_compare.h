@@ -110,7 +110,7 @@ std::vector<double> ProfileOffsets(double reachDegrees, int count);
 
 // Which measurement, which column, and where the lobe at this incidence comes from.
 void PrintMeasurementHeading(std::ostream& out, const tools::Measurement& measurement,
-                             const tools::MeasuredLobes& lobes, const tools::Direction& incident);
+                             const MeasurementComparison& comparison);
 
 // The profiles at tidy offsets up to `reachDegrees` and the agreement figure.
 void PrintComparison(std::ostream& out, const MeasurementComparison& comparison,

@@ -274,7 +274,7 @@ int Trace(const TraceOptions& options, std::ostream& out, std::ostream& err) {
     if (lobes) {
         comparison = CompareWithMeasurement(measurement, *lobes, setup.incident, counts,
                                             prediction.maxAngleDegrees);
-        PrintMeasurementHeading(out, measurement, *lobes, setup.incident);
+        PrintMeasurementHeading(out, measurement, comparison);
         PrintComparison(out, comparison, setup.incident, reach);
     }
 
