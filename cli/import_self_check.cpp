@@ -139,6 +139,12 @@ void RunImportSelfCheck(const tools::Measurement& measurement, const tools::Impo
             << "\n";
         return;
     }
+    if (!options.pluginNamed && options.tableName != DefaultTableName) {
+        out << " skipped: the plug-in beside this program reads the table name "
+            << DefaultTableName << ", not " << options.tableName
+            << "; name one built with it with --plugin\n";
+        return;
+    }
     std::vector<const tools::MeasuredIncidence*> checked;
     std::vector<double> polars;
     for (const tools::MeasuredIncidence& incidence : measurement.incidences) {
@@ -196,6 +202,7 @@ void RunImportSelfCheck(const tools::Measurement& measurement, const tools::Impo
     out << "  theta_i   phi_i   this set   left out of the import\n";
     std::vector<std::string> failures;
     double noise = 1.0;
+    bool allRefused = false;
     for (std::size_t k = 0; k < checked.size(); ++k) {
         const Checked here = CheckAt(*checked[k], dataDirectory, WidestCone(imported), options);
         char line[160];
@@ -210,9 +217,14 @@ void RunImportSelfCheck(const tools::Measurement& measurement, const tools::Impo
                 std::find(failures.begin(), failures.end(), c->failure) == failures.end())
                 failures.push_back(c->failure);
             if (c->agreement) noise = std::min(noise, c->agreement->noiseAgreement);
+            else if (c->failure.empty() && (c == &here || wasLeftOut)) allRefused = true;
         }
     }
     for (const std::string& failure : failures) out << "  not traced: " << failure << "\n";
+    if (allRefused)
+        out << "  all refused: the plug-in refused every ray, though the tables serve the\n"
+               "  incidence (was it built with the table name "
+            << options.tableName << "?)\n";
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     char figures[160];
