@@ -55,10 +55,14 @@ Checked CheckAt(const tools::MeasuredIncidence& incidence, const std::string& da
     return checked;
 }
 
-double WidestCone(const tools::ImportResult& result) {
+// The widest cone of the tables that serve an incidence at `polarDegrees`: the trace's
+// histogram reaches that far and no further, so that a narrow lobe gets fine cells.
+double WidestConeAt(const tools::ImportResult& result, double polarDegrees) {
     double widest = 0.0;
     for (const tools::ImportedTable& table : result.report)
-        widest = std::max(widest, table.coneDegrees);
+        if (std::fabs(tools::IncidenceOfTable(table.id).polarDegrees - polarDegrees) <
+            PolarBandWidthDegrees)
+            widest = std::max(widest, table.coneDegrees);
     return widest;
 }
 
@@ -194,7 +198,8 @@ void RunImportSelfCheck(const tools::Measurement& measurement, const tools::Impo
         for (std::size_t k = 0; k < checked.size(); ++k) {
             if (std::fabs(checked[k]->polarDegrees - polar) > SamePolarDegrees) continue;
             leftOut[k] = error.empty()
-                             ? CheckAt(*checked[k], scratch.path(), WidestCone(result), options)
+                             ? CheckAt(*checked[k], scratch.path(),
+                                       WidestConeAt(result, polar), options)
                              : Checked{std::nullopt, error};
         }
     }
@@ -204,7 +209,8 @@ void RunImportSelfCheck(const tools::Measurement& measurement, const tools::Impo
     double noise = 1.0;
     bool allRefused = false;
     for (std::size_t k = 0; k < checked.size(); ++k) {
-        const Checked here = CheckAt(*checked[k], dataDirectory, WidestCone(imported), options);
+        const Checked here = CheckAt(*checked[k], dataDirectory,
+                                    WidestConeAt(imported, checked[k]->polarDegrees), options);
         char line[160];
         const bool wasLeftOut = inner(checked[k]->polarDegrees);
         std::snprintf(line, sizeof line, "  %7s %7s   %8s   %s\n",
