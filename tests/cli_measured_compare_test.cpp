@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -356,7 +357,23 @@ TEST(ImportSelfCheck, ShowsTheSetAndTheInterpolationAgainstTheSamples) {
     const std::string file = dir.path() + "/alternating.csv";
     WriteCsv(measurement, file);
     const std::string set = dir.path() + "/set";
+#ifndef _WIN32
+    // The sets left out are imported into scratch folders below the temporary folder; none
+    // is left behind.
+    const std::string temporary = dir.path() + "/temporary";
+    fs::create_directory(temporary);
+    const char* saved = std::getenv("TMPDIR");
+    const std::string before = saved ? saved : "";
+    setenv("TMPDIR", temporary.c_str(), 1);
+#endif
     const CommandRun run = Tabscatter({"import", set, file, "--plugin", PluginPath()});
+#ifndef _WIN32
+    if (saved)
+        setenv("TMPDIR", before.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_TRUE(fs::is_empty(temporary));
+#endif
     ASSERT_EQ(run.status, cli::ExitSuccess) << run.err;
     const std::size_t at = run.out.find("Self-check: ");
     ASSERT_NE(at, std::string::npos) << run.out;
@@ -386,6 +403,12 @@ TEST(ImportSelfCheck, ShowsTheSetAndTheInterpolationAgainstTheSamples) {
             EXPECT_EQ(rows[k][4], "-");
         }
     }
+
+    // The report beside the set holds the check too.
+    std::ifstream report(set + "/import-report.txt");
+    std::ostringstream text;
+    text << report.rdbuf();
+    EXPECT_NE(text.str().find("Self-check: "), std::string::npos);
 
     // Off, or without a plug-in to trace, the import still succeeds.
     const CommandRun off = Tabscatter({"import", set, file, "--force", "--no-self-check"});
