@@ -62,7 +62,7 @@ bool ImportTables(const Measurement& measurement, const ImportOptions& options,
             return false;
         }
     }
-    result.notes = lobes->notes;
+    result.notes = ImportNotes(measurement, *lobes);
     result.warnings = ImportWarnings(*lobes, blends, result.report);
     return true;
 }
