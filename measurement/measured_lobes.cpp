@@ -111,6 +111,10 @@ bool PrepareLobe(const Measurement& measurement, const MeasuredIncidence& incide
             return false;
         }
         InPlaneProfile profile = ProfileAlongPlane(distinct);
+        if (const std::string gap = ProfileGap(profile); !gap.empty()) {
+            error = where + gap;
+            return false;
+        }
         lobe.readAs = MeasuredLobe::ReadAs::Profile;
         prepared.need = NeedOf(profile);
         prepared.source = std::move(profile);

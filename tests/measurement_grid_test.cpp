@@ -234,5 +234,62 @@ TEST(NoisyFloor, KeepsTheConeOfTheNoiselessLobe) {
             << "table " << id;
 }
 
+// A round gaussian 5 degrees wide measured along the plane of incidence only, with readings
+// missing on one side of the normal from theta_s 3 to 11 degrees (a shadowed arm of the
+// goniometer, say): taken as symmetric, each radius comes from the side that measured it,
+// and the tables are the gaussian's. Interpolated across the gap, the lobe would gain power
+// it never had.
+Measurement InPlaneGaussian(const std::function<bool(double thetaI, const tools::ScatterSample&)>& missing) {
+    const tools::ScatterModel model{tools::ScatterModelKind::Gaussian, 20.0, 5.0};
+    Measurement measurement = tools::SampledMeasurement(
+        tools::GoniometerGrid{}, [&](double ti, double pi, double ts, double ps) {
+            const tools::PlaneOffset o = tools::OffsetInPlaneOfIncidence(ti, pi, ts, ps);
+            return tools::ProjectedDensity(model, std::hypot(o.along, o.across));
+        });
+    for (MeasuredIncidence& incidence : measurement.incidences)
+        std::erase_if(incidence.samples, [&](const tools::ScatterSample& s) {
+            return (s.azimuthDegrees != 0.0 && s.azimuthDegrees != 180.0) || missing(incidence.polarDegrees, s);
+        });
+    return measurement;
+}
+
+TEST(SymmetricProfile, TakesEachRadiusFromTheSideThatMeasuredIt) {
+    const Measurement measurement = InPlaneGaussian([](double, const tools::ScatterSample& s) {
+        return s.azimuthDegrees == 0.0 && s.polarDegrees > 2.5 && s.polarDegrees < 11.5;
+    });
+    ImportOptions options;
+    options.coneDegrees = 20.0;
+    options.lobes.symmetric = true;
+    const ImportResult imported = ImportOrFail(measurement, options);
+    const std::vector<tools::ScatterTable> expected =
+        tools::ModelTableSet({tools::ScatterModelKind::Gaussian, 20.0, 5.0}, 4);
+    for (int index = 0; index < TableCount; ++index) {
+        EXPECT_LT(imported.report[index].droppedShare, 0.002) << "table " << TableIdForIndex(index);
+        for (int percent = 10; percent <= 90; percent += 10)
+            EXPECT_NEAR(imported.tables[index].polarQuantiles[percent],
+                        expected[index].polarQuantiles[percent], 0.1)
+                << "table " << TableIdForIndex(index) << " percent " << percent;
+    }
+}
+
+// Missing on both sides, the gap is refused with where it is: there is nothing to take the
+// lobe from.
+TEST(SymmetricProfile, RefusesAGapOnBothSides) {
+    const Measurement measurement = InPlaneGaussian([](double thetaI, const tools::ScatterSample& s) {
+        return thetaI == 0.0 && s.polarDegrees > 2.5 && s.polarDegrees < 11.5;
+    });
+    ImportOptions options;
+    options.lobes.symmetric = true;
+    options.threads = 4;
+    ImportResult result;
+    std::string error;
+    EXPECT_FALSE(tools::ImportTables(measurement, options, result, error));
+    EXPECT_EQ(error, "sampled.csv:2: incidence theta_i 0, phi_i 0: the profile along the plane of "
+                     "incidence has no reading on either side of the straight-through direction "
+                     "between offsets 0.0349 and 0.2079 (direction cosines), 10.2 times its "
+                     "neighbouring step: taken as symmetric (--symmetric), the lobe across the gap "
+                     "would be invented");
+}
+
 }  // namespace
 }  // namespace tabscatter::testing
