@@ -16,6 +16,7 @@
 #include "angle_grid.h"
 #include "measured_lobes.h"
 #include "measurement_import.h"
+#include "number_text.h"
 #include "plugin_fixture.h"
 #include "sampled_measurement.h"
 #include "table_from_model.h"
@@ -289,6 +290,33 @@ TEST(SymmetricProfile, RefusesAGapOnBothSides) {
                      "between offsets 0.0349 and 0.2079 (direction cosines), 10.2 times its "
                      "neighbouring step: taken as symmetric (--symmetric), the lobe across the gap "
                      "would be invented");
+}
+
+// Measured at 10 and 30 degrees, tabulated in cones of 6 degrees that drop much of a lobe 5
+// degrees wide: one warning for the bands below the measured incidences, one naming every
+// table that drops power, and a note that the incidences beyond the tables' last band
+// shape only its lobe.
+TEST(ImportWarnings, OneLinePerConditionNamingTheTables) {
+    tools::GoniometerGrid grid;
+    grid.incidentPolarDegrees = {10.0, 30.0};
+    grid.incidentAzimuthDegrees = {90.0};
+    ImportOptions options;
+    options.coneDegrees = 6.0;
+    const ImportResult imported = ImportOrFail(tools::SampledMeasurement(grid, SkewedLobe), options);
+    double least = 1.0, most = 0.0;
+    for (const tools::ImportedTable& table : imported.report)
+        least = std::min(least, table.droppedShare), most = std::max(most, table.droppedShare);
+    const auto percent = [](double share) { return tools::Number(std::round(share * 1000.0) / 10.0); };
+    EXPECT_EQ(imported.warnings,
+              (std::vector<std::string>{
+                  "incident polar angles 0 to 5 deg lie below the measured 10 to 30 deg: tables "
+                  "101-207 carry the lobe measured at 10 deg",
+                  "tables 101-507: " + percent(least) + " to " + percent(most) +
+                      " % of the measured power lies beyond their cones of 6 deg and is dropped"}));
+    ASSERT_FALSE(imported.notes.empty());
+    EXPECT_EQ(imported.notes.back(),
+              "Measured up to 30 deg of incidence: the tables end at 20 deg; rays from 20 to 25 "
+              "deg are partly refused by the plug-in and the rest carry the 20 deg lobe");
 }
 
 }  // namespace
