@@ -30,8 +30,8 @@ constexpr long MaxNodesPerLobe = 2051L * 2051L;
 // the incidences up to there draw on are the ones the tables and their rays use.
 constexpr double ServedEdgeDegrees = PolarBandCount * PolarBandWidthDegrees;
 
-// Qhull needs about 550 bytes per point while it triangulates; incidences are triangulated
-// side by side only while their points stay below this many (about 300 MB).
+// The triangulation needs a few hundred bytes per point while it works; incidences are
+// triangulated side by side only while their points stay below this many.
 constexpr std::size_t MaxPointsTriangulatedAtOnce = std::size_t(1) << 19;
 
 // Lets triangulations run side by side while their points fit the budget; one alone always
@@ -143,9 +143,10 @@ bool PrepareLobe(const Measurement& measurement, const MeasuredIncidence& incide
 
     // Scattered samples: linear within the triangles of their Delaunay triangulation.
     if (!TriangulationAvailable()) {
-        error = where + (fit == GridFit::MostMissing ? notGrid : "the samples form no grid of polar and azimuth angles") +
+        error = where +
+                (fit == GridFit::MostMissing ? notGrid : "the samples form no grid of polar and azimuth angles") +
                 ", and this build of tabscatter cannot triangulate scattered samples (it was built "
-                "without Qhull)";
+                "without CGAL)";
         return false;
     }
     lobe.readAs = MeasuredLobe::ReadAs::Triangles;

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ModelCase{"abg", Abg(0.01, 2, 40), 0.05}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Samples that form no grid go through Qhull's triangulation: the same gaussian, sampled at
+// Samples that form no grid go through the Delaunay triangulation: the same gaussian, sampled at
 // random directions within 40 degrees of the normal (fixed seed), gives the same tables.
 TEST(ImportOfScatteredSamples, AgreesWithTheModelsTables) {
     const ScatterModel model = Gaussian(5, 20);
