@@ -171,6 +171,7 @@ GridFit FindAngleGrid(const std::vector<ScatterSample>& samples, AngleGrid& grid
         const double phi = NearZeroAzimuth(s.azimuthDegrees);
         const int p = IndexOfSettled(rings, s.polarDegrees);
         const int a = IndexOfSettled(azimuths, phi);
+        if (p < 0 || a < 0) return GridFit::None;  // cannot happen: every angle was settled
         const std::size_t cell = static_cast<std::size_t>(p) * grid.azimuth.size() + column[a];
         grid.values[cell] += s.bsdf;
         ++readings[cell];
