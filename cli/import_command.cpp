@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "command_options.h"
 #include "exit_codes.h"
+#include "model/angles.h"
 #include "number_text.h"
 #include "progress_bar.h"
 #include "scatter_table.h"
@@ -23,9 +27,15 @@ struct ImportArguments {
     double cone = 0.0;
     double incidenceTolerance = tools::MeasurementReadOptions{}.incidenceToleranceDegrees;
     bool symmetric = false, force = false, radians = false, reflectionAsForward = false;
+    double peakShare = 0.0, peakSolidAngle = 0.0;
+    bool peakOmit = false;
     int threads = DefaultThreads();
     CLI::Option* coneOption;
+    CLI::Option *peakShareOption, *peakSolidAngleOption;
 };
+
+// The report beside the set, named so that no table name can take it.
+constexpr const char* ReportFileName = "import-report.txt";
 
 // The values CLI11 cannot judge alone. Returns an empty string when they are fine.
 std::string ImportProblem(const ImportArguments& arguments, ImportCommandOptions& options) {
@@ -42,6 +52,20 @@ std::string ImportProblem(const ImportArguments& arguments, ImportCommandOptions
     options.read.incidenceToleranceDegrees = arguments.incidenceTolerance;
     options.read.reflectionAsForward = arguments.reflectionAsForward;
     options.import.coneDegrees = arguments.cone;
+    using Source = tools::PeakPower::Source;
+    if (arguments.peakShareOption->count()) {
+        if (!(arguments.peakShare > 0.0 && arguments.peakShare <= 1.0))
+            return "--peak-share " + tools::Number(arguments.peakShare) +
+                   ": the share of the incident power must lie above 0 and at most 1";
+        options.import.peak = {Source::Share, arguments.peakShare};
+    } else if (arguments.peakSolidAngleOption->count()) {
+        if (!(arguments.peakSolidAngle > 0.0 && arguments.peakSolidAngle <= 2.0 * Pi))
+            return "--peak-solid-angle " + tools::Number(arguments.peakSolidAngle) +
+                   ": the detector's solid angle must lie above 0 and at most 2 pi sr";
+        options.import.peak = {Source::SolidAngle, arguments.peakSolidAngle};
+    } else if (arguments.peakOmit) {
+        options.import.peak = {Source::Omit, 0.0};
+    }
     options.import.lobes.symmetric = arguments.symmetric;
     options.import.threads = arguments.threads;
     options.force = arguments.force;
@@ -106,13 +130,16 @@ void ReportTables(const tools::ImportResult& result, bool defaultCone, std::ostr
     out << (defaultCone ? "Cones: the smallest angle about the straight-through direction that "
                           "holds 99.9 % of the measured power, at most 55 deg\n"
                         : "Cones: as given\n");
-    out << "  table  lobe                                  cone deg  power dropped\n";
+    out << "  table  lobe                                  cone deg  power dropped  TIS     "
+           "kept in cone\n";
     for (const tools::ImportedTable& table : result.report) {
         std::string origin = table.origin;
         origin.resize(std::max<std::size_t>(origin.size(), 36), ' ');
+        std::string dropped = Fixed(100.0 * table.droppedShare, 2) + " %";
+        dropped.resize(std::max<std::size_t>(dropped.size(), 8), ' ');
         out << "  " << table.id << "    " << origin << "  " << Fixed(table.coneDegrees, 2)
-            << std::string(table.coneDegrees < 10 ? 7 : 6, ' ')
-            << Fixed(100.0 * table.droppedShare, 2) << " %\n";
+            << std::string(table.coneDegrees < 10 ? 7 : 6, ' ') << dropped << "      "
+            << Fixed(table.integratedScatter, 4) << "  " << Fixed(table.KeptPower(), 4) << "\n";
     }
 }
 
@@ -151,6 +178,21 @@ CommandRun AddImportCommand(CLI::App& app) {
     command->add_flag("--reflection-as-forward", arguments->reflectionAsForward,
                       "Read a file that says it holds reflection (BRDF) all the same, its "
                       "scatter taken as forward scatter about the direction of travel");
+    arguments->peakShareOption =
+        command->add_option("--peak-share", arguments->peakShare,
+                            "A straight-through peak (a beam narrower than the grid) carries "
+                            "this share of the incident power, above 0 and at most 1")
+            ->type_name("S");
+    arguments->peakSolidAngleOption =
+        command->add_option("--peak-solid-angle", arguments->peakSolidAngle,
+                            "A straight-through peak's power is its reading above the lobe "
+                            "under it times cos(theta_s) times the detector's solid angle SR")
+            ->type_name("SR")
+            ->excludes(arguments->peakShareOption);
+    command->add_flag("--peak-omit", arguments->peakOmit,
+                      "Leave a straight-through peak out of the tables")
+        ->excludes(arguments->peakShareOption)
+        ->excludes(arguments->peakSolidAngleOption);
     command->add_flag("--symmetric", arguments->symmetric,
                       "Take a lobe measured only in the plane of incidence as symmetric about "
                       "the straight-through direction");
@@ -204,11 +246,29 @@ int ImportMeasurement(const ImportCommandOptions& options, std::ostream& out, st
         return ExitFailure;
     }
 
-    ReportMeasurement(measurement, options.read.incidenceToleranceDegrees, out);
-    ReportTables(result, !(options.import.coneDegrees > 0.0), out);
-    for (const std::string& note : result.notes) out << note << "\n";
-    for (const std::string& warning : result.warnings) err << "import: warning: " << warning << "\n";
-    out << "Wrote " << TableCount << " tables below " << options.dataDirectory << "\n";
+    // The report goes to stdout and, with the warnings, into a file beside the set, where it
+    // stays with the tables it describes.
+    std::ostringstream report;
+    ReportMeasurement(measurement, options.read.incidenceToleranceDegrees, report);
+    ReportTables(result, !(options.import.coneDegrees > 0.0), report);
+    for (const std::string& note : result.notes) report << note << "\n";
+    std::ostringstream warnings;
+    for (const std::string& warning : result.warnings)
+        warnings << "import: warning: " << warning << "\n";
+    const std::string reportPath =
+        (std::filesystem::path(options.dataDirectory.empty() ? "/" : options.dataDirectory) /
+         ReportFileName)
+            .string();
+    const std::string last = "Wrote " + std::to_string(TableCount) + " tables below " +
+                             options.dataDirectory + " and this report to " + reportPath + "\n";
+    std::ofstream file(reportPath, std::ios::binary);
+    file << report.str() << warnings.str() << last;
+    file.close();
+    out << report.str();
+    err << warnings.str();
+    if (!file)
+        err << "import: warning: the report could not be written to " << reportPath << "\n";
+    out << last;
     return ExitSuccess;
 }
 

@@ -65,7 +65,25 @@ PowerProfile ProfileOf(const LobeBlend& blend, const Direction& incident) {
     return profile;
 }
 
-ConeChoice ChooseCone(const PowerProfile& profile, double requestedDegrees) {
+double CoreValue(double power, double dl, double dm) {
+    const double sigma = std::sin(StraightThroughCoreDegrees * RadiansPerDegree);
+    const double r2 = (dl * dl + dm * dm) / (sigma * sigma);
+    // Beyond 12 sigma the gaussian is below 1e-31 of its height.
+    return r2 > 144.0 ? 0.0 : power / (2.0 * Pi * sigma * sigma) * std::exp(-0.5 * r2);
+}
+
+void AddCore(PowerProfile& profile, double power) {
+    if (!(power > 0.0)) return;
+    // Within a fraction of a degree, angle and offset are one: the core's power within an
+    // angle a is that of a round gaussian within radius a.
+    for (int k = 0; k < HistogramBins; ++k) {
+        const double a = HistogramBinDegrees * (k + 1) / StraightThroughCoreDegrees;
+        profile.cumulative[k] += power * -std::expm1(-0.5 * a * a);
+    }
+    profile.total += power;
+}
+
+ConeChoice ChooseCone(const PowerProfile& profile, double requestedDegrees, double corePower) {
     ConeChoice choice;
     choice.coneDegrees = requestedDegrees > 0.0
                              ? requestedDegrees
@@ -74,6 +92,8 @@ ConeChoice ChooseCone(const PowerProfile& profile, double requestedDegrees) {
     choice.droppedShare = std::clamp(1.0 - choice.keptPower / profile.total, 0.0, 1.0);
     choice.featureDegrees = std::clamp(profile.AngleHolding(ShareWithinGaussianWidth),
                                        HistogramBinDegrees, choice.coneDegrees);
+    if (corePower > 0.0)
+        choice.featureDegrees = std::min(choice.featureDegrees, StraightThroughCoreDegrees);
     return choice;
 }
 

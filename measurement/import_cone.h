@@ -20,6 +20,18 @@ struct PowerProfile {
 
 PowerProfile ProfileOf(const LobeBlend& blend, const Direction& incident);
 
+// A straight-through peak is held in the tables as a round gaussian core about the
+// straight-through direction this wide (its sigma, degrees): far narrower than any grid,
+// and so what every ray of it sees as the straight-through direction.
+inline constexpr double StraightThroughCoreDegrees = 0.05;
+
+// The core's BSDF at the offset (dl, dm) from the straight-through direction, for a peak of
+// `power` (its integral over dl dm, as the lobe's power is).
+double CoreValue(double power, double dl, double dm);
+
+// The profile with a core of `power` added.
+void AddCore(PowerProfile& profile, double power);
+
 struct ConeChoice {
     double coneDegrees;
     double keptPower;        // within the cone
@@ -28,7 +40,9 @@ struct ConeChoice {
 };
 
 // The cone asked for, or with `requestedDegrees` 0 the smallest that holds 99.9 % of the
-// power, at most 55 degrees. Needs power in the profile.
-ConeChoice ChooseCone(const PowerProfile& profile, double requestedDegrees);
+// power, at most 55 degrees. Needs power in the profile. With a straight-through core
+// (`corePower` above 0) the tabulation resolves the core.
+ConeChoice ChooseCone(const PowerProfile& profile, double requestedDegrees,
+                      double corePower = 0.0);
 
 }  // namespace tabscatter::tools

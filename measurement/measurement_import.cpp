@@ -11,13 +11,152 @@
 
 namespace tabscatter::tools {
 
+namespace {
+
+// "FILE: ... at incidence theta_i 0, phi_i 90 (...)": why a file with a straight-through
+// peak and no word on its power is refused.
+std::string PeakRefusal(const Measurement& measurement,
+                        const std::vector<StraightThroughPeak>& peaks) {
+    std::string text = measurement.file + ": the reading at the straight-through direction "
+                                          "stands far above its neighbours at " +
+                       std::string(peaks.size() == 1 ? "incidence " : "incidences ");
+    for (std::size_t k = 0; k < peaks.size(); ++k) {
+        const MeasuredIncidence& incidence = measurement.incidences[peaks[k].incidence];
+        text += (k ? "; " : "") + IncidenceText(incidence) + " (line " +
+                std::to_string(incidence.firstLine) + " on: " + Number(peaks[k].reading, 4) +
+                " per sr, " + Number(peaks[k].contrast, 3) + " times its neighbours)";
+    }
+    return text +
+           ": light passing straight through in a beam narrower than the grid, whose power "
+           "the grid cannot give. Give its share of the incident power (--peak-share S), the "
+           "detector's solid angle (--peak-solid-angle SR), or leave it out (--peak-omit)";
+}
+
+// The measurement with each peak's reading taken as the diffuse level under it: the lobe
+// continues smoothly beneath the beam.
+Measurement WithoutPeaks(const Measurement& measurement,
+                         const std::vector<StraightThroughPeak>& peaks) {
+    Measurement without = measurement;
+    for (const StraightThroughPeak& peak : peaks)
+        without.incidences[peak.incidence].samples[peak.sample].bsdf = peak.level;
+    return without;
+}
+
+// The report lines on the peaks and on the Transmission to set.
+std::vector<std::string> PowerNotes(const Measurement& measurement, const ImportResult& result,
+                                    const std::vector<double>& peakPower,
+                                    const PeakPower& power) {
+    std::vector<std::string> notes;
+    for (const StraightThroughPeak& peak : result.peaks)
+        notes.push_back("Straight-through peak at " +
+                        IncidenceText(measurement.incidences[peak.incidence]) +
+                        " taken out of the lobe: " + Number(peakPower[peak.incidence], 4) +
+                        " of the incident power (" + PeakPowerOption(power) + ")");
+    double lowestTis = result.report.front().integratedScatter, highestTis = lowestTis;
+    for (const ImportedTable& table : result.report) {
+        lowestTis = std::min(lowestTis, table.integratedScatter);
+        highestTis = std::max(highestTis, table.integratedScatter);
+    }
+    const TransmissionChoice& t = result.transmission;
+    notes.push_back("Total integrated scatter (the power the BSDF sends into the hemisphere, "
+                    "straight-through peak included): " +
+                    (lowestTis == highestTis ? Number(lowestTis, 4)
+                                             : Number(lowestTis, 4) + " to " + Number(highestTis, 4)) +
+                    " over the tables");
+    notes.push_back("Transmission: set " + Number(t.value, 4) +
+                    ", the mean over the 35 tables of the power their rays stand for (within "
+                    "each cone); the plug-in carries one value, and the tables range from " +
+                    Number(t.lowest, 4) + " (table " + std::to_string(t.lowestId) + ") to " +
+                    Number(t.highest, 4) + " (table " + std::to_string(t.highestId) + ")");
+    return notes;
+}
+
+TransmissionChoice ChooseTransmission(const std::vector<ImportedTable>& report) {
+    TransmissionChoice choice;
+    choice.lowest = choice.highest = report.front().KeptPower();
+    choice.lowestId = choice.highestId = report.front().id;
+    double sum = 0.0;
+    for (const ImportedTable& table : report) {
+        const double kept = table.KeptPower();
+        sum += kept;
+        if (kept < choice.lowest) choice.lowest = kept, choice.lowestId = table.id;
+        if (kept > choice.highest) choice.highest = kept, choice.highestId = table.id;
+    }
+    choice.value = sum / static_cast<double>(report.size());
+    return choice;
+}
+
+// What the user should know of the power: a peak option no peak needed, cores the grid
+// under-resolves, and a surface that sends out more than it receives.
+std::vector<std::string> PowerWarnings(const Measurement& measurement, const PeakPower& power,
+                                       const PeakSurvey& survey,
+                                       const std::vector<ImportedTable>& report) {
+    const std::vector<StraightThroughPeak>& peaks = survey.peaks;
+    std::vector<std::string> warnings;
+    if (peaks.empty() && power.source != PeakPower::Source::NotGiven)
+        warnings.push_back(PeakPowerOption(power) +
+                           ": no incidence has a reading at the straight-through direction far "
+                           "above its neighbours, so there is no peak to give the power of");
+    const std::vector<std::size_t>& narrow = survey.underResolved;
+    if (!narrow.empty()) {
+        std::string where;
+        for (std::size_t k = 0; k < narrow.size(); ++k)
+            where += (k ? "; " : "") + IncidenceText(measurement.incidences[narrow[k]]);
+        warnings.push_back(measurement.file + ": the lobe's core is narrower than about two "
+                           "grid steps at " + (narrow.size() == 1 ? "incidence " : "incidences ") +
+                           where +
+                           ": the grid under-resolves it, so the tables give the core the "
+                           "width and height of the grid's interpolation, not the surface's; "
+                           "measure more closely about the peak");
+    }
+    const ImportedTable* highest = &report.front();
+    int above = 0;
+    for (const ImportedTable& table : report) {
+        if (table.integratedScatter > 1.0) ++above;
+        if (table.integratedScatter > highest->integratedScatter) highest = &table;
+    }
+    if (above > 0)
+        warnings.push_back(
+            "the total integrated scatter exceeds 1 at " + std::to_string(above) +
+            (above == 1 ? " table" : " tables") + " (up to " +
+            Number(highest->integratedScatter, 4) + ", table " + std::to_string(highest->id) +
+            "): a surface sends out no more than it receives. Likely causes: values relative "
+            "rather than an absolute BSDF, a straight-through peak taken from the grid (its "
+            "reading spread over a grid cell), or reflection data");
+    return warnings;
+}
+
+}  // namespace
+
 bool ImportTables(const Measurement& measurement, const ImportOptions& options,
                   ImportResult& result, std::string& error) {
+    const PeakSurvey survey = SurveyPeaks(measurement, options.threads);
+    const std::vector<StraightThroughPeak>& peaks = survey.peaks;
+    if (!peaks.empty() && options.peak.source == PeakPower::Source::NotGiven) {
+        error = PeakRefusal(measurement, peaks);
+        return false;
+    }
+    // Copied only where a peak must be taken out.
+    const Measurement without = peaks.empty() ? Measurement{} : WithoutPeaks(measurement, peaks);
+    const Measurement& lobeSource = peaks.empty() ? measurement : without;
+
     LobeOptions lobeOptions = options.lobes;
     lobeOptions.threads = std::max(lobeOptions.threads, options.threads);
     const std::shared_ptr<const MeasuredLobes> lobes =
-        BuildMeasuredLobes(measurement, lobeOptions, error);
+        BuildMeasuredLobes(lobeSource, lobeOptions, error);
     if (!lobes) return false;
+
+    // Each measured lobe's peak power; the tables blend them as they blend the lobes.
+    std::vector<double> peakPower(measurement.incidences.size(), 0.0);
+    for (const StraightThroughPeak& peak : peaks)
+        peakPower[peak.incidence] = PeakPowerOf(measurement, peak, options.peak);
+    const auto blendedPeak = [&](const LobeBlend& blend) {
+        double power = 0.0;
+        for (const auto& [raster, weight] : blend.parts)
+            for (std::size_t k = 0; k < lobes->lobes.size(); ++k)
+                if (&lobes->lobes[k].raster == raster) power += weight * peakPower[k];
+        return power;
+    };
 
     result = ImportResult{};
     result.report.resize(TableCount);
@@ -31,14 +170,18 @@ bool ImportTables(const Measurement& measurement, const ImportOptions& options,
             const Direction incident = DirectionAt(incidence.polarDegrees, incidence.azimuthDegrees);
             LobeBlend& blend = blends[index];
             blend = BlendFor(*lobes, incidence);
-            const PowerProfile profile = ProfileOf(blend, incident);
+            const double core = blendedPeak(blend);
+            PowerProfile profile = ProfileOf(blend, incident);
+            AddCore(profile, core);
             ImportedTable& report = result.report[index];
             report = {id, OriginText(blend), 0.0, 0.0};
+            report.integratedScatter = profile.total;
+            report.peakPower = core;
             if (!(profile.total > 0.0)) {
                 problems[index] = "no measured power reaches the hemisphere at this incidence";
                 return ScatterTable{};
             }
-            const ConeChoice cone = ChooseCone(profile, options.coneDegrees);
+            const ConeChoice cone = ChooseCone(profile, options.coneDegrees, core);
             report.coneDegrees = cone.coneDegrees;
             report.droppedShare = cone.droppedShare;
             if (!(cone.keptPower > 0.0)) {
@@ -46,9 +189,15 @@ bool ImportTables(const Measurement& measurement, const ImportOptions& options,
                                   Number(cone.coneDegrees) + " deg";
                 return ScatterTable{};
             }
+            if (!(core > 0.0))
+                return TableFromBsdf(
+                    [&blend](double dl, double dm) { return BlendValue(blend, dl, dm); },
+                    incidence, cone.coneDegrees, cone.featureDegrees);
             return TableFromBsdf(
-                [&blend](double dl, double dm) { return BlendValue(blend, dl, dm); }, incidence,
-                cone.coneDegrees, cone.featureDegrees);
+                [&blend, core](double dl, double dm) {
+                    return BlendValue(blend, dl, dm) + CoreValue(core, dl, dm);
+                },
+                incidence, cone.coneDegrees, cone.featureDegrees);
         },
         options.progress);
 
@@ -62,8 +211,15 @@ bool ImportTables(const Measurement& measurement, const ImportOptions& options,
             return false;
         }
     }
+    result.peaks = peaks;
+    result.transmission = ChooseTransmission(result.report);
     result.notes = ImportNotes(measurement, *lobes);
+    const std::vector<std::string> powerNotes = PowerNotes(measurement, result, peakPower, options.peak);
+    result.notes.insert(result.notes.end(), powerNotes.begin(), powerNotes.end());
     result.warnings = ImportWarnings(*lobes, blends, result.report);
+    const std::vector<std::string> powerWarnings =
+        PowerWarnings(measurement, options.peak, survey, result.report);
+    result.warnings.insert(result.warnings.end(), powerWarnings.begin(), powerWarnings.end());
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "measured_lobes.h"
 #include "measurement.h"
 #include "scatter_table.h"
+#include "straight_through.h"
 #include "table_grid.h"
 
 namespace tabscatter::tools {
@@ -17,6 +18,8 @@ namespace tabscatter::tools {
 struct ImportOptions {
     LobeOptions lobes;
     double coneDegrees = 0.0;  // 0: per table, the smallest cone that holds 99.9 % of the power
+    // The power of straight-through peaks; with none given, a file that has one is refused.
+    PeakPower peak;
     int threads = 1;
     std::function<void(int tablesDone)> progress;  // may be empty
 };
@@ -27,6 +30,21 @@ struct ImportedTable {
     std::string origin;       // LobeOrigin of its incidence
     double coneDegrees;
     double droppedShare;      // share of the measured power beyond what the table holds
+    // The power the BSDF sends into the hemisphere (its integral over dl dm), as a share of
+    // the incident power, straight-through peak included; and that peak's part of it.
+    double integratedScatter = 0.0;
+    double peakPower = 0.0;
+
+    // The power the table's rays stand for: what lies within its cone.
+    double KeptPower() const { return integratedScatter * (1.0 - droppedShare); }
+};
+
+// The one Transmission the plug-in carries for every incidence: the mean of the tables'
+// kept power, and how far the tables stray from it.
+struct TransmissionChoice {
+    double value = 0.0;
+    double lowest = 0.0, highest = 0.0;
+    int lowestId = 0, highestId = 0;
 };
 
 struct ImportResult {
@@ -34,8 +52,12 @@ struct ImportResult {
     std::vector<ImportedTable> report;  // by storage index
     std::vector<std::string> notes;     // report lines on the set as a whole, after the tables
     std::vector<std::string> warnings;
+    std::vector<StraightThroughPeak> peaks;  // taken out of the lobes, in the measurement's order
+    TransmissionChoice transmission;
 };
 
+// Refused where a straight-through peak is found and `options.peak` does not say what its
+// power is: `error` names the incidences and the options that do.
 bool ImportTables(const Measurement& measurement, const ImportOptions& options,
                   ImportResult& result, std::string& error);
 
