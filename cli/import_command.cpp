@@ -124,7 +124,8 @@ void ReportMeasurement(const tools::Measurement& measurement, double incidenceTo
         for (std::size_t k = 0; k < others.size(); ++k) out << (k ? ", " : " ") << others[k];
         out << "; --column picks one)";
     }
-    out << "\n  negative values counted as 0: " << measurement.clampedNegative
+    out << "\n  negative readings (kept signed, the lobe clamped at 0 once interpolated): "
+        << measurement.negativeReadings
         << "\n  repeated directions averaged: " << measurement.duplicates << "\n";
     if (measurement.jitterMergedReadings > 0)
         out << "  readings of nearby incident angles taken as one incidence (within "

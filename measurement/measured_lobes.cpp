@@ -30,8 +30,8 @@ constexpr long MaxNodesPerLobe = 2051L * 2051L;
 // the incidences up to there draw on are the ones the tables and their rays use.
 constexpr double ServedEdgeDegrees = PolarBandCount * PolarBandWidthDegrees;
 
-// Qhull needs about 550 bytes per point while it triangulates; incidences are triangulated
-// side by side only while their points stay below this many (about 300 MB).
+// The triangulation needs a few hundred bytes per point while it works; incidences are
+// triangulated side by side only while their points stay below this many.
 constexpr std::size_t MaxPointsTriangulatedAtOnce = std::size_t(1) << 19;
 
 // Lets triangulations run side by side while their points fit the budget; one alone always
@@ -83,7 +83,7 @@ bool PrepareLobe(const Measurement& measurement, const MeasuredIncidence& incide
     for (const ScatterSample& s : incidence.samples) {
         const PlaneOffset offset = ToLocal(plane, OffsetOf(plane, s.polarDegrees, s.azimuthDegrees));
         points.push_back({offset.along, offset.across, s.bsdf});
-        power += s.bsdf;
+        power += std::max(s.bsdf, 0.0);
         const double fromPlane = std::fmod(std::fabs(s.azimuthDegrees - incidence.azimuthDegrees), 180.0);
         if (s.polarDegrees > AngleTolerance &&
             std::min(fromPlane, 180.0 - fromPlane) > InPlaneToleranceDegrees)
@@ -111,13 +111,23 @@ bool PrepareLobe(const Measurement& measurement, const MeasuredIncidence& incide
             return false;
         }
         InPlaneProfile profile = ProfileAlongPlane(distinct);
+        if (const std::string gap = ProfileGap(profile); !gap.empty()) {
+            error = where + gap;
+            return false;
+        }
+        lobe.readAs = MeasuredLobe::ReadAs::Profile;
         prepared.need = NeedOf(profile);
         prepared.source = std::move(profile);
         return true;
     }
 
     GriddedLobe gridded{{}, plane};
-    if (FindAngleGrid(incidence.samples, gridded.grid)) {
+    std::string notGrid;
+    const GridFit fit = FindAngleGrid(incidence.samples, gridded.grid, &notGrid);
+    if (fit == GridFit::Grid) {
+        lobe.readAs = MeasuredLobe::ReadAs::Grid;
+        lobe.filled = gridded.grid.filled;
+        lobe.snapped = gridded.grid.snapped;
         // Half a hemisphere measured, say, of a surface taken as mirror-symmetric: the rest is
         // not filled in, and the user should know.
         const AngleGrid& grid = gridded.grid;
@@ -133,11 +143,13 @@ bool PrepareLobe(const Measurement& measurement, const MeasuredIncidence& incide
 
     // Scattered samples: linear within the triangles of their Delaunay triangulation.
     if (!TriangulationAvailable()) {
-        error = where + "the samples form no grid of polar and azimuth angles, and this build "
-                        "of tabscatter cannot triangulate scattered samples (it was built "
-                        "without Qhull)";
+        error = where +
+                (fit == GridFit::MostMissing ? notGrid : "the samples form no grid of polar and azimuth angles") +
+                ", and this build of tabscatter cannot triangulate scattered samples (it was built "
+                "without CGAL)";
         return false;
     }
+    lobe.readAs = MeasuredLobe::ReadAs::Triangles;
     TriangulatedLobe triangulated{std::move(distinct), {}};
     std::string why;
     budget.Acquire(triangulated.points.size());
@@ -347,13 +359,14 @@ LobeBlend BlendFor(const MeasuredLobes& lobes, const Incidence& incidence) {
     return blend;
 }
 
-// The lobes are carried at equal offsets from the straight-through direction.
+// The lobes are carried at equal offsets from the straight-through direction; the readings'
+// noise is kept signed up to here, so that it averages out, and only the density is clamped.
 double BlendValue(const LobeBlend& blend, double dl, double dm) {
     const PlaneOffset offset = ToLocal(blend.plane, {dl, dm});
     double value = 0.0;
     for (const auto& [raster, weight] : blend.parts)
         value += weight * RasterValue(*raster, offset.along, offset.across);
-    return value;
+    return std::max(value, 0.0);
 }
 
 std::string OriginText(const LobeBlend& blend) {

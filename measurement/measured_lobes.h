@@ -29,6 +29,11 @@ struct MeasuredLobe {
     double foldedDegrees;  // the direction of travel's azimuth, folded into 0..90
     LobeRaster raster;
     std::vector<std::string> warnings;  // what the user should know about how it was made
+    // How its samples were read: a profile in the plane of incidence (--symmetric), a grid
+    // (with `filled` points that had no reading and `snapped` readings moved onto it) or
+    // scattered samples, triangulated.
+    enum class ReadAs { Profile, Grid, Triangles } readAs = ReadAs::Grid;
+    int filled = 0, snapped = 0;
 };
 
 struct AzimuthSet {
