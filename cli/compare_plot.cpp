@@ -140,18 +140,19 @@ bool WriteComparePlot(const std::string& path, const TraceSetup& setup,
     const tools::Incidence incidence = tools::IncidenceOf(setup.incident);
     const bool traced = std::any_of(comparison.traced.begin(), comparison.traced.end(),
                                     [](double value) { return value > 0.0; });
-    char agreement[64];
-    std::snprintf(agreement, sizeof agreement, "agreement %.1f %%", 100.0 * comparison.agreement);
     char title[640];
-    std::snprintf(title, sizeof title,
-                  "tabscatter trace of %s against %s:  incidence %.4g°, azimuth %.4g°,  %s",
+    std::snprintf(title, sizeof title, "tabscatter trace of %s against %s:  incidence %.4g°, azimuth %.4g°",
                   setup.dataDirectory.c_str(), measurementFile.c_str(), incidence.polarDegrees,
-                  incidence.azimuthDegrees, traced ? agreement : "no ray traced within the cone");
-    DrawText(cr, title, ComparePlotWidth / 2.0, 40, 21, 0.5, 0.5, 0.0, true);
+                  incidence.azimuthDegrees);
+    DrawText(cr, title, ComparePlotWidth / 2.0, 30, 21, 0.5, 0.5, 0.0, true);
+    const std::string summary = traced ? AgreementSummary(comparison)
+                                       : comparison.origin + ": no ray traced within the cone";
+    DrawText(cr, summary, ComparePlotWidth / 2.0, 60, 17, 0.5, 0.5, 0.0, true);
 
     const double peak = *std::max_element(comparison.measured.begin(), comparison.measured.end());
     DrawLobe(cr, LobeArea(comparison, 120.0), comparison.measured, comparison.bins, peak,
-             "Measured BSDF", setup.incident, reachDegrees);
+             comparison.atMeasuredIncidence ? "Measured BSDF" : "Measured BSDF, " + comparison.origin,
+             setup.incident, reachDegrees);
     DrawLobe(cr, LobeArea(comparison, 720.0), comparison.traced, comparison.bins, peak,
              "Traced through the plug-in", setup.incident, reachDegrees);
     DrawLogColourKey(cr, 1230.0, LobeTop, LobeSize, int(Decades),

@@ -10,8 +10,10 @@
 
 #include "command_options.h"
 #include "exit_codes.h"
+#include "import_self_check.h"
 #include "model/angles.h"
 #include "number_text.h"
+#include "program_path.h"
 #include "progress_bar.h"
 #include "scatter_table.h"
 #include "table_models.h"
@@ -30,6 +32,8 @@ struct ImportArguments {
     bool symmetric = false, force = false, radians = false, reflectionAsForward = false;
     double peakShare = 0.0, peakSolidAngle = 0.0;
     bool peakOmit = false;
+    bool noSelfCheck = false;
+    std::string plugin;
     int threads = DefaultThreads();
     CLI::Option* coneOption;
     CLI::Option *peakShareOption, *peakSolidAngleOption;
@@ -39,7 +43,8 @@ struct ImportArguments {
 constexpr const char* ReportFileName = "import-report.txt";
 
 // The values CLI11 cannot judge alone. Returns an empty string when they are fine.
-std::string ImportProblem(const ImportArguments& arguments, ImportCommandOptions& options) {
+std::string ImportProblem(const ImportArguments& arguments, const char* argv0,
+                          ImportCommandOptions& options) {
     if (arguments.directory.empty()) return EmptyDirectoryProblem(arguments.tableName);
     if (arguments.coneOption->count() &&
         !(arguments.cone > 0.0 && arguments.cone < tools::ConeLimitDegrees))
@@ -78,6 +83,9 @@ std::string ImportProblem(const ImportArguments& arguments, ImportCommandOptions
     options.force = arguments.force;
     options.tableName = arguments.tableName;
     options.progress = StderrIsTerminal();
+    options.selfCheck = !arguments.noSelfCheck;
+    options.pluginNamed = !arguments.plugin.empty();
+    options.pluginPath = arguments.plugin.empty() ? DefaultPluginPath(argv0) : arguments.plugin;
     return {};
 }
 
@@ -123,7 +131,8 @@ void ReportMeasurement(const tools::Measurement& measurement, double incidenceTo
         for (std::size_t k = 0; k < others.size(); ++k) out << (k ? ", " : " ") << others[k];
         out << "; --column picks one)";
     }
-    out << "\n  negative values counted as 0: " << measurement.clampedNegative
+    out << "\n  negative readings (kept signed, the lobe clamped at 0 once interpolated): "
+        << measurement.negativeReadings
         << "\n  repeated directions averaged: " << measurement.duplicates << "\n";
     if (measurement.jitterMergedReadings > 0)
         out << "  readings of nearby incident angles taken as one incidence (within "
@@ -151,7 +160,7 @@ void ReportTables(const tools::ImportResult& result, bool defaultCone, std::ostr
 
 }  // namespace
 
-CommandRun AddImportCommand(CLI::App& app) {
+CommandRun AddImportCommand(CLI::App& app, const char* argv0) {
     const auto arguments = std::make_shared<ImportArguments>();
     const auto options = std::make_shared<ImportCommandOptions>();
     CLI::App* command = app.add_subcommand(
@@ -215,6 +224,11 @@ CommandRun AddImportCommand(CLI::App& app) {
                         "phi_i, phi_i along the direction of travel)")
         ->check(CLI::IsMember({"opposite", "same"}));
     AddWriteOptions(*command, arguments->threads, arguments->force);
+    command->add_flag("--no-self-check", arguments->noSelfCheck,
+                      "Do not trace the written set through the plug-in against the measurement");
+    command->add_option("--plugin", arguments->plugin,
+                        "Plug-in library for the self-check (default: the one beside this program)")
+        ->type_name("PATH");
     command->footer(
         "A set already below DIR is never replaced without --force; an import that fails "
         "leaves DIR as it was.\n\n"
@@ -222,7 +236,8 @@ CommandRun AddImportCommand(CLI::App& app) {
         "  tabscatter import my-diffuser diffuser.csv\n"
         "  tabscatter import my-diffuser lab-export.txt --format astm --column bsdf_633\n"
         "  tabscatter import my-diffuser in-plane-scan.csv --symmetric --cone 30 --force");
-    AddChecks(*command, [arguments, options] { return ImportProblem(*arguments, *options); });
+    AddChecks(*command,
+              [arguments, options, argv0] { return ImportProblem(*arguments, argv0, *options); });
     return [options](std::ostream& out, std::ostream& err) {
         return ImportMeasurement(*options, out, err);
     };
@@ -287,6 +302,16 @@ int ImportMeasurement(const ImportCommandOptions& options, std::ostream& out, st
     if (!file)
         err << "import: warning: the report could not be written to " << reportPath << "\n";
     out << last;
+    if (options.selfCheck) {
+        // After the set is written: the check traces it. It joins the report file too.
+        std::ostringstream check;
+        RunImportSelfCheck(measurement, result, options.dataDirectory,
+                           {options.pluginPath, options.pluginNamed, options.tableName,
+                            options.import},
+                           check);
+        out << check.str();
+        std::ofstream(reportPath, std::ios::binary | std::ios::app) << check.str();
+    }
     return ExitSuccess;
 }
 

@@ -18,11 +18,16 @@ struct ImportCommandOptions {
     std::string tableName = DefaultTableName;  // as the plug-in was built with
     bool force = false;           // replace a set, or write into a folder that is not empty
     bool progress = false;        // draw a progress bar on stderr
+    // Trace the written set through this plug-in against the measurement (--no-self-check).
+    bool selfCheck = true;
+    std::string pluginPath;
+    bool pluginNamed = false;  // given with --plugin, rather than the one beside the program
 };
 
 // Registers import on `app`: DIR, FILE and how to read and tabulate it, checked once parsed;
-// returns the run of the command line that passed.
-CommandRun AddImportCommand(CLI::App& app);
+// returns the run of the command line that passed. `argv0` finds the plug-in of the
+// self-check beside the program when --plugin names none.
+CommandRun AddImportCommand(CLI::App& app, const char* argv0);
 
 // Reads the measurement, makes and checks all 35 tables, and only then writes them, so that
 // a failed import leaves the data directory as it was. Returns ExitSuccess, or ExitFailure

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "model/angles.h"
+#include "model/table_choice.h"
+#include "number_text.h"
 #include "plane_of_incidence.h"
 #include "table_lobe.h"
 #include "table_models.h"
@@ -21,15 +23,73 @@ constexpr double ProfileRadiusCells = 2.5;
 // The share of the measured power within 56 degrees that the reach leaves out.
 constexpr double ReachTail = 0.005;
 
+// A measured incidence is the traced one when their straight-through directions lie this
+// close (degrees): a typed incidence and one read in radians differ by rounding only.
+constexpr double SameIncidenceDegrees = 1e-4;
+
 tools::Direction Unit(double l, double m) {
     const double rest = 1.0 - l * l - m * m;
     return {l, m, rest > 0.0 ? std::sqrt(rest) : 0.0};
 }
 
-double Bsdf(const tools::MeasuredLobes& lobes, const tools::Direction& incident,
+double Bsdf(const tools::LobeBlend& blend, const tools::Direction& incident,
             const tools::Direction& scattered) {
-    const double value = tools::MeasuredBsdf(lobes, incident, scattered);
+    if (!(scattered.n > 0.0)) return 0.0;
+    const double value =
+        tools::BlendValue(blend, scattered.l - incident.l, scattered.m - incident.m);
     return value > 0.0 && std::isfinite(value) ? value : 0.0;
+}
+
+// The cells of a histogram `bins` wide whose centres lie within ProfileRadiusCells of the
+// point (x, y), in cell units from the first cell's centre.
+template <typename Visit>
+int VisitDisc(int bins, double x, double y, Visit visit) {
+    const int reach = static_cast<int>(std::ceil(ProfileRadiusCells));
+    const int row0 = static_cast<int>(std::round(y)), column0 = static_cast<int>(std::round(x));
+    int used = 0;
+    for (int row = row0 - reach; row <= row0 + reach; ++row)
+        for (int column = column0 - reach; column <= column0 + reach; ++column) {
+            if (row < 0 || row >= bins || column < 0 || column >= bins) continue;
+            if (std::hypot(column - x, row - y) > ProfileRadiusCells) continue;
+            visit(static_cast<std::size_t>(row) * bins + column);
+            ++used;
+        }
+    return used;
+}
+
+struct Overlap {
+    double agreement = 0.0, noiseAgreement = 0.0;
+};
+
+// The overlap of the traced rays with `measured` (per cell) over blocks of AgreementBlock
+// cells: coarse enough that the rays of one are many, fine enough for the shape of the lobe.
+Overlap BlockOverlap(const DirectionCosineHistogram& directions,
+                     const std::vector<double>& measured) {
+    const int bins = directions.bins, blocks = bins / AgreementBlock;
+    double tracedAll = 0.0, measuredAll = 0.0;
+    for (std::size_t cell = 0; cell < measured.size(); ++cell) {
+        tracedAll += static_cast<double>(directions.counts[cell]);
+        measuredAll += measured[cell];
+    }
+    if (!(tracedAll > 0.0 && measuredAll > 0.0)) return {};
+    double overlap = 0.0, noise = 0.0;
+    for (int blockRow = 0; blockRow < blocks; ++blockRow)
+        for (int blockColumn = 0; blockColumn < blocks; ++blockColumn) {
+            double traced = 0.0, measuredHere = 0.0;
+            for (int row = blockRow * AgreementBlock; row < (blockRow + 1) * AgreementBlock; ++row)
+                for (int column = blockColumn * AgreementBlock;
+                     column < (blockColumn + 1) * AgreementBlock; ++column) {
+                    const std::size_t cell = static_cast<std::size_t>(row) * bins + column;
+                    traced += static_cast<double>(directions.counts[cell]);
+                    measuredHere += measured[cell];
+                }
+            overlap += std::min(traced / tracedAll, measuredHere / measuredAll);
+            // A Poisson count of mean lambda strays from it by sqrt(2 lambda / pi) on
+            // average, by 2 lambda when lambda is small.
+            const double lambda = tracedAll * measuredHere / measuredAll;
+            noise += std::min(std::sqrt(2.0 * lambda / Pi), 2.0 * lambda);
+        }
+    return {overlap, 1.0 - noise / (2.0 * tracedAll)};
 }
 
 // The direction `degrees` away from the incident one toward `axis`, a unit vector square
@@ -66,13 +126,99 @@ LobeShape ShapeOf(const MeasurementComparison& comparison, const std::vector<dou
             std::sqrt(std::max(sumCC / total - meanC * meanC, 0.0))};
 }
 
+std::string Percent(double share) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %%", 100.0 * share);
+    return text;
+}
+
+// "97.3 % with its 812 samples" at a measured incidence; elsewhere "95.1 % with the lobe
+// measured at 10 deg, 94.0 % with the one at 20 deg".
+std::string AgreementFigures(const MeasurementComparison& comparison) {
+    if (comparison.atMeasuredIncidence)
+        return Percent(comparison.agreement) + " with its " +
+               std::to_string(comparison.samples.samples) + " samples";
+    std::string text;
+    for (std::size_t k = 0; k < comparison.neighbours.size(); ++k) {
+        const MeasurementComparison::Neighbour& neighbour = comparison.neighbours[k];
+        text += (k ? ", " : "") + Percent(neighbour.agreement) +
+                (k ? " with the one at " : " with the lobe measured at ") +
+                tools::Number(neighbour.polarDegrees) + " deg";
+    }
+    return text;
+}
+
 }  // namespace
+
+tools::LobeBlend PluginFoldedBlend(const tools::MeasuredLobes& lobes,
+                                   const tools::Direction& incident, double polarDegrees) {
+    tools::Incidence incidence = tools::IncidenceOf(incident);
+    if (polarDegrees >= 0.0) incidence.polarDegrees = polarDegrees;
+    tools::LobeBlend blend = tools::BlendFor(lobes, incidence);
+    // The plug-in's own fold of this direction: on a quadrant boundary an axis cosine of
+    // rounding size still mirrors, as it does there.
+    const IncidentCell cell = ClassifyIncidence(incident.l, incident.m, incident.n);
+    tools::FoldBlendAs(blend, incident, cell.signs.sL < 0.0, cell.signs.sM < 0.0);
+    return blend;
+}
+
+const tools::MeasuredIncidence* MeasuredIncidenceAt(const tools::Measurement& measurement,
+                                                    const tools::Direction& incident) {
+    for (const tools::MeasuredIncidence& measured : measurement.incidences) {
+        const tools::Direction straightThrough = tools::DirectionAt(
+            measured.polarDegrees, tools::TravelAzimuthDegrees(measured.azimuthDegrees));
+        if (tools::AngleBetweenDegrees(straightThrough, incident) <= SameIncidenceDegrees)
+            return &measured;
+    }
+    return nullptr;
+}
+
+SampleAgreement CompareWithSamples(const tools::MeasuredIncidence& incidence,
+                                   const DirectionCosineHistogram& directions) {
+    const int bins = directions.bins;
+    const double width = 2.0 * directions.halfSize / bins;
+    struct Compared {
+        double measured, traced, rays;
+    };
+    std::vector<Compared> compared;
+    double measuredAll = 0.0, tracedAll = 0.0;
+    for (const tools::ScatterSample& sample : incidence.samples) {
+        if (!(sample.polarDegrees < 90.0)) continue;
+        const double s = std::sin(sample.polarDegrees * RadiansPerDegree);
+        const double l = s * std::cos(sample.azimuthDegrees * RadiansPerDegree);
+        const double m = s * std::sin(sample.azimuthDegrees * RadiansPerDegree);
+        const double x = (l - (directions.centreL - directions.halfSize)) / width - 0.5;
+        const double y = (m - (directions.centreM - directions.halfSize)) / width - 0.5;
+        if (!(x >= -0.5 && x < bins - 0.5 && y >= -0.5 && y < bins - 0.5)) continue;
+        double rays = 0.0;
+        const int used = VisitDisc(bins, x, y, [&](std::size_t cell) {
+            rays += static_cast<double>(directions.counts[cell]);
+        });
+        compared.push_back({sample.bsdf, rays / used, rays});
+        measuredAll += sample.bsdf;
+        tracedAll += rays / used;
+    }
+    SampleAgreement result;
+    result.samples = static_cast<int>(compared.size());
+    if (!(measuredAll > 0.0 && tracedAll > 0.0)) return result;
+    double overlap = 0.0, noise = 0.0;
+    for (const Compared& c : compared) {
+        const double tracedShare = c.traced / tracedAll;
+        overlap += std::min(c.measured / measuredAll, tracedShare);
+        // The traced value strays from its mean by sqrt(2 / (pi rays)) of it on average.
+        if (c.rays > 0.0) noise += tracedShare * std::min(std::sqrt(2.0 / (Pi * c.rays)), 2.0);
+    }
+    result.agreement = overlap;
+    result.noiseAgreement = 1.0 - 0.5 * noise;
+    return result;
+}
 
 double MeasuredReachDegrees(const tools::MeasuredLobes& lobes, const tools::Direction& incident) {
     // Power in rings about the incident direction: BSDF cos theta_s over the ring's solid
     // angle, finer near the centre where a narrow lobe lives.
     constexpr int Azimuths = 72;
     const tools::PlaneAxes axes = tools::AxesOf(tools::PlaneThrough(incident));
+    const tools::LobeBlend blend = PluginFoldedBlend(lobes, incident);
     std::vector<double> edges{0.0};
     while (edges.back() < tools::ConeLimitDegrees)
         edges.push_back(edges.back() + (edges.back() < 5.0 ? 0.05 : 0.25));
@@ -86,7 +232,7 @@ double MeasuredReachDegrees(const tools::MeasuredLobes& lobes, const tools::Dire
                                         std::cos(psi) * axes.along.m + std::sin(psi) * axes.across.m,
                                         std::cos(psi) * axes.along.n + std::sin(psi) * axes.across.n};
             const tools::Direction s = Turned(incident, axis, alpha);
-            if (s.n > 0.0) ring += Bsdf(lobes, incident, s) * s.n;
+            if (s.n > 0.0) ring += Bsdf(blend, incident, s) * s.n;
         }
         cumulative.push_back(cumulative.back() +
                              ring * std::sin(alpha * RadiansPerDegree) * (edges[i + 1] - edges[i]));
@@ -98,21 +244,34 @@ double MeasuredReachDegrees(const tools::MeasuredLobes& lobes, const tools::Dire
     return edges[static_cast<std::size_t>(within - cumulative.begin())];
 }
 
-MeasurementComparison CompareWithMeasurement(const tools::MeasuredLobes& lobes,
+MeasurementComparison CompareWithMeasurement(const tools::Measurement& measurement,
+                                             const tools::MeasuredLobes& lobes,
                                              const tools::Direction& incident,
-                                             const DirectionCosineHistogram& directions,
-                                             double coneDegrees) {
+                                             const TraceCounts& counts, double coneDegrees) {
+    const DirectionCosineHistogram& directions = counts.directions;
     MeasurementComparison comparison;
     comparison.centreL = directions.centreL;
     comparison.centreM = directions.centreM;
     comparison.halfSize = directions.halfSize;
     comparison.bins = directions.bins;
     comparison.coneDegrees = coneDegrees;
+    const std::uint64_t rays = counts.accepted + counts.refused;
+    comparison.refusedShare = rays ? static_cast<double>(counts.refused) / rays : 0.0;
     const int bins = directions.bins;
     const double width = 2.0 * directions.halfSize / bins, area = width * width;
     const std::size_t cells = static_cast<std::size_t>(bins) * bins;
     comparison.measured.assign(cells, 0.0);
     comparison.traced.assign(cells, 0.0);
+
+    const tools::LobeBlend blend = PluginFoldedBlend(lobes, incident);
+    // The lobes the blend draws on, each alone: one polar angle, or the two about it.
+    std::vector<double> neighbourPolars{blend.fromDegrees};
+    if (blend.toDegrees != blend.fromDegrees) neighbourPolars.push_back(blend.toDegrees);
+    std::vector<tools::LobeBlend> neighbourBlends;
+    for (double polar : neighbourPolars)
+        neighbourBlends.push_back(PluginFoldedBlend(lobes, incident, polar));
+    std::vector<std::vector<double>> neighbourCells(neighbourBlends.size(),
+                                                    std::vector<double>(cells, 0.0));
 
     double tracedInCone = 0.0;
     for (int row = 0; row < bins; ++row)
@@ -122,7 +281,9 @@ MeasurementComparison CompareWithMeasurement(const tools::MeasuredLobes& lobes,
             if (l * l + m * m >= 1.0) continue;
             const tools::Direction s = Unit(l, m);
             const std::size_t cell = static_cast<std::size_t>(row) * bins + column;
-            comparison.measured[cell] = Bsdf(lobes, incident, s);
+            comparison.measured[cell] = Bsdf(blend, incident, s);
+            for (std::size_t k = 0; k < neighbourBlends.size(); ++k)
+                neighbourCells[k][cell] = Bsdf(neighbourBlends[k], incident, s);
             if (tools::AngleBetweenDegrees(incident, s) <= coneDegrees) {
                 comparison.measuredScatterInCone += comparison.measured[cell] * area;
                 tracedInCone += static_cast<double>(directions.counts[cell]);
@@ -131,39 +292,31 @@ MeasurementComparison CompareWithMeasurement(const tools::MeasuredLobes& lobes,
     const double scale = tracedInCone > 0.0
                              ? comparison.measuredScatterInCone / (tracedInCone * area)
                              : 0.0;
-    double tracedAll = 0.0, measuredAll = 0.0;
-    for (std::size_t cell = 0; cell < cells; ++cell) {
+    for (std::size_t cell = 0; cell < cells; ++cell)
         comparison.traced[cell] = scale * static_cast<double>(directions.counts[cell]);
-        tracedAll += static_cast<double>(directions.counts[cell]);
-        measuredAll += comparison.measured[cell];
-    }
 
-    // Blocks of cells: coarse enough that the rays of one are many, fine enough for the
-    // shape of the lobe.
-    const int blocks = bins / AgreementBlock;
-    comparison.agreementCells = blocks;
+    comparison.agreementCells = bins / AgreementBlock;
     comparison.measuredShape = ShapeOf(comparison, comparison.measured, incident);
     comparison.tracedShape = ShapeOf(comparison, comparison.traced, incident);
-    if (!(tracedAll > 0.0 && measuredAll > 0.0)) return comparison;
-    double overlap = 0.0, noise = 0.0;
-    for (int blockRow = 0; blockRow < blocks; ++blockRow)
-        for (int blockColumn = 0; blockColumn < blocks; ++blockColumn) {
-            double traced = 0.0, measured = 0.0;
-            for (int row = blockRow * AgreementBlock; row < (blockRow + 1) * AgreementBlock; ++row)
-                for (int column = blockColumn * AgreementBlock;
-                     column < (blockColumn + 1) * AgreementBlock; ++column) {
-                    const std::size_t cell = static_cast<std::size_t>(row) * bins + column;
-                    traced += static_cast<double>(directions.counts[cell]);
-                    measured += comparison.measured[cell];
-                }
-            overlap += std::min(traced / tracedAll, measured / measuredAll);
-            // A Poisson count of mean lambda strays from it by sqrt(2 lambda / pi) on
-            // average, by 2 lambda when lambda is small.
-            const double lambda = tracedAll * measured / measuredAll;
-            noise += std::min(std::sqrt(2.0 * lambda / Pi), 2.0 * lambda);
-        }
-    comparison.agreement = overlap;
-    comparison.noiseAgreement = 1.0 - noise / (2.0 * tracedAll);
+    const Overlap overlap = BlockOverlap(directions, comparison.measured);
+    comparison.agreement = overlap.agreement;
+    comparison.noiseAgreement = overlap.noiseAgreement;
+
+    if (const tools::MeasuredIncidence* measured = MeasuredIncidenceAt(measurement, incident)) {
+        comparison.atMeasuredIncidence = true;
+        comparison.origin = "measured at theta_i = " + tools::Number(measured->polarDegrees) +
+                            ", phi_i = " + tools::Number(measured->azimuthDegrees) + " deg";
+        comparison.samples = CompareWithSamples(*measured, directions);
+        comparison.agreement = comparison.samples.agreement;
+        comparison.noiseAgreement = comparison.samples.noiseAgreement;
+        return comparison;
+    }
+    comparison.origin = blend.kind == tools::LobeBlend::Kind::Interpolated
+                            ? tools::OriginText(blend)
+                            : "carried from " + tools::Number(blend.fromDegrees) + " deg";
+    for (std::size_t k = 0; k < neighbourBlends.size(); ++k)
+        comparison.neighbours.push_back(
+            {neighbourPolars[k], BlockOverlap(directions, neighbourCells[k]).agreement});
     return comparison;
 }
 
@@ -173,7 +326,6 @@ std::vector<ProfilePoint> Profile(const MeasurementComparison& comparison,
     const tools::PlaneAxes axes = tools::AxesOf(tools::PlaneThrough(incident));
     const int bins = comparison.bins;
     const double width = 2.0 * comparison.halfSize / bins;
-    const int reach = static_cast<int>(std::ceil(ProfileRadiusCells));
     std::vector<ProfilePoint> points;
     for (double offset : offsetsDegrees) {
         const tools::Direction s =
@@ -181,17 +333,10 @@ std::vector<ProfilePoint> Profile(const MeasurementComparison& comparison,
         const double x = (s.l - (comparison.centreL - comparison.halfSize)) / width - 0.5;
         const double y = (s.m - (comparison.centreM - comparison.halfSize)) / width - 0.5;
         double measured = 0.0, traced = 0.0;
-        int used = 0;
-        for (int row = static_cast<int>(std::round(y)) - reach; row <= std::round(y) + reach; ++row)
-            for (int column = static_cast<int>(std::round(x)) - reach; column <= std::round(x) + reach;
-                 ++column) {
-                if (row < 0 || row >= bins || column < 0 || column >= bins) continue;
-                if (std::hypot(column - x, row - y) > ProfileRadiusCells) continue;
-                const std::size_t cell = static_cast<std::size_t>(row) * bins + column;
-                measured += comparison.measured[cell];
-                traced += comparison.traced[cell];
-                ++used;
-            }
+        const int used = VisitDisc(bins, x, y, [&](std::size_t cell) {
+            measured += comparison.measured[cell];
+            traced += comparison.traced[cell];
+        });
         if (used > 0) points.push_back({offset, measured / used, traced / used});
     }
     return points;
@@ -206,11 +351,11 @@ std::vector<double> ProfileOffsets(double reachDegrees, int count) {
 }
 
 void PrintMeasurementHeading(std::ostream& out, const tools::Measurement& measurement,
-                             const tools::MeasuredLobes& lobes, const tools::Direction& incident) {
+                             const MeasurementComparison& comparison) {
     out << "\nMeasurement " << measurement.file << ", column " << measurement.column << " ("
         << measurement.incidences.size() << " measured incidence"
         << (measurement.incidences.size() == 1 ? "" : "s") << ")\n"
-        << "  the lobe at this incidence: " << tools::LobeOrigin(lobes, tools::IncidenceOf(incident))
+        << "  the lobe at this incidence: " << comparison.origin
         << "\n  the incidence (theta, phi) is a source at theta_i = theta, phi_i = phi + 180 in the\n"
         << "  measurement's angles\n";
 }
@@ -280,16 +425,49 @@ void PrintComparison(std::ostream& out, const MeasurementComparison& comparison,
         out << line;
     }
 
+    out << "\nAgreement with the measurement: " << AgreementFigures(comparison) << "\n";
+    if (comparison.atMeasuredIncidence) {
+        std::snprintf(line, sizeof line,
+                      "  Measured at this incidence: the traced BSDF against each of its %d\n"
+                      "  samples within the picture, at the sample's own direction. Ray noise\n"
+                      "  alone leaves about %.1f %%; %.3g %% of the rays were refused, which the\n"
+                      "  figure does not count.\n",
+                      comparison.samples.samples, 100.0 * comparison.noiseAgreement,
+                      100.0 * comparison.refusedShare);
+        out << line;
+        out << "  The overlap of the measured and the traced BSDF over the samples, each as a\n"
+               "  share of its sum: the sum over samples of the smaller share; 100 % means\n"
+               "  identical.\n";
+        return;
+    }
+    out << "  The lobe here is " << comparison.origin
+        << ": no sample was measured at this\n  incidence. ";
     std::snprintf(line, sizeof line,
-                  "\nAgreement with the measurement: %.1f %% (ray noise alone leaves about %.1f %%)\n",
-                  100.0 * comparison.agreement, 100.0 * comparison.noiseAgreement);
+                  "Each measured lobe the import draws on is moved alone to this\n"
+                  "  straight-through direction, as the import moves it, and held against the\n"
+                  "  traced rays: how far the set can be trusted here. Ray noise alone leaves\n"
+                  "  about %.1f %%; %.3g %% of the rays were refused, which the figures do not\n"
+                  "  count.\n",
+                  100.0 * comparison.noiseAgreement, 100.0 * comparison.refusedShare);
     out << line;
     std::snprintf(line, sizeof line,
-                  "  the overlap of the measured and the traced distributions of scattered power\n"
+                  "  Against the import's own blend of them, which the tables hold: %.1f %%, how\n"
+                  "  faithfully the tables hold the lobe the import made, not the surface.\n",
+                  100.0 * comparison.agreement);
+    out << line;
+    std::snprintf(line, sizeof line,
+                  "  The overlap of the measured and the traced distributions of scattered power\n"
                   "  over a %d x %d grid of the (l, m) plane about the straight-through direction:\n"
                   "  the sum over cells of the smaller share; 100 %% means identical.\n",
                   comparison.agreementCells, comparison.agreementCells);
     out << line;
+}
+
+std::string AgreementSummary(const MeasurementComparison& comparison) {
+    char refused[64];
+    std::snprintf(refused, sizeof refused, ", %.3g %% of the rays refused",
+                  100.0 * comparison.refusedShare);
+    return comparison.origin + ": agreement " + AgreementFigures(comparison) + refused;
 }
 
 }  // namespace tabscatter::cli

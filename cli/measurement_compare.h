@@ -15,8 +15,32 @@
 #include "measurement_import.h"
 #include "table_grid.h"
 #include "trace_histograms.h"
+#include "trace_run.h"
 
 namespace tabscatter::cli {
+
+// The measured lobes blended for `incident` as the import blends them, folded into the first
+// quadrant as the plug-in folds this incidence (its quadrant signs), so that the comparison
+// mirrors the lobe exactly where the plug-in mirrors its samples, on the quadrant boundaries
+// too. With `polarDegrees` given (>= 0), the lobe measured at that polar angle alone, carried
+// to this incidence's straight-through direction as the import carries it.
+tools::LobeBlend PluginFoldedBlend(const tools::MeasuredLobes& lobes,
+                                   const tools::Direction& incident, double polarDegrees = -1.0);
+
+// The measured incidence whose straight-through direction is `incident`; null when none is.
+const tools::MeasuredIncidence* MeasuredIncidenceAt(const tools::Measurement& measurement,
+                                                    const tools::Direction& incident);
+
+// The traced rays against the samples of one measured incidence, each at its own direction:
+// the overlap of the measured BSDF and the traced one (rays per cell about the sample's
+// direction), each as a share of its sum over the samples that lie within the histogram.
+struct SampleAgreement {
+    int samples = 0;  // compared
+    double agreement = 0.0;
+    double noiseAgreement = 0.0;  // what ray noise alone would leave of 100 %
+};
+SampleAgreement CompareWithSamples(const tools::MeasuredIncidence& incidence,
+                                   const DirectionCosineHistogram& directions);
 
 // The angle about the straight-through direction that holds all but 0.5 % of the measured
 // power within 56 degrees of it.
@@ -47,15 +71,31 @@ struct MeasurementComparison {
     double noiseAgreement = 0.0;  // what ray noise alone would leave of 100 %
     int agreementCells = 0;       // per side
     LobeShape measuredShape, tracedShape;
+
+    // At a measured incidence, `agreement` is the one with its samples; elsewhere with the
+    // import's blend, and each measured lobe it draws on, carried here alone, is a neighbour.
+    bool atMeasuredIncidence = false;
+    SampleAgreement samples;
+    std::string origin;  // "interpolated between 10 and 20 deg", "carried from 30 deg", ...
+    struct Neighbour {
+        double polarDegrees;
+        double agreement;
+    };
+    std::vector<Neighbour> neighbours;
+    double refusedShare = 0.0;  // of all the rays traced; the figures above count the rest
 };
 
 inline constexpr int AgreementBlock = 5;
 
-// `directions` holds the traced rays.
-MeasurementComparison CompareWithMeasurement(const tools::MeasuredLobes& lobes,
+// `counts` holds the traced rays.
+MeasurementComparison CompareWithMeasurement(const tools::Measurement& measurement,
+                                             const tools::MeasuredLobes& lobes,
                                              const tools::Direction& incident,
-                                             const DirectionCosineHistogram& directions,
-                                             double coneDegrees);
+                                             const TraceCounts& counts, double coneDegrees);
+
+// The comparison's figures in a few words, for the picture's title: the agreement(s) and the
+// share of rays refused.
+std::string AgreementSummary(const MeasurementComparison& comparison);
 
 // Profiles through the straight-through direction `incident`: along the plane of
 // incidence, positive away from the normal, or across it, positive toward azimuth + 90
@@ -70,7 +110,7 @@ std::vector<double> ProfileOffsets(double reachDegrees, int count);
 
 // Which measurement, which column, and where the lobe at this incidence comes from.
 void PrintMeasurementHeading(std::ostream& out, const tools::Measurement& measurement,
-                             const tools::MeasuredLobes& lobes, const tools::Direction& incident);
+                             const MeasurementComparison& comparison);
 
 // The profiles at tidy offsets up to `reachDegrees` and the agreement figure.
 void PrintComparison(std::ostream& out, const MeasurementComparison& comparison,

@@ -32,7 +32,7 @@ int RunTabscatter(int argc, const char* const* argv, std::ostream& out, std::ost
     const char* argv0 = argc > 0 ? argv[0] : nullptr;
     const std::map<std::string, CommandRun> runs{
         {"make-tables", AddMakeTablesCommand(app)},
-        {"import", AddImportCommand(app)},
+        {"import", AddImportCommand(app, argv0)},
         {"check", AddCheckCommand(app)},
         {"trace", AddTraceCommand(app, argv0)},
     };

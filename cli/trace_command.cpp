@@ -178,8 +178,9 @@ CommandRun AddTraceCommand(CLI::App& app, const char* argv0) {
         ->type_name("FILE");
     CLI::Option* measurement = command->add_option(
         "--measurement", arguments->measurement,
-        "Compare the trace with this measured BSDF (ASTM E1392 layout or CSV), interpolated to "
-        "the incidence as import does; --plot then draws the comparison")->type_name("FILE");
+        "Compare the trace with this measured BSDF (ASTM E1392 layout or CSV): with its samples "
+        "at a measured incidence, elsewhere with each measured lobe the import draws on there; "
+        "--plot then draws the comparison")->type_name("FILE");
     command->add_option("--format", arguments->format, "Measurement format (default: from content)")
         ->check(CLI::IsMember(FormatNames(true)))
         ->type_name("astm|csv")
@@ -272,9 +273,9 @@ int Trace(const TraceOptions& options, std::ostream& out, std::ostream& err) {
     PrintTraceReport(out, setup, prediction, counts, JudgeAgreement(prediction, counts));
     MeasurementComparison comparison;
     if (lobes) {
-        comparison = CompareWithMeasurement(*lobes, setup.incident, counts.directions,
+        comparison = CompareWithMeasurement(measurement, *lobes, setup.incident, counts,
                                             prediction.maxAngleDegrees);
-        PrintMeasurementHeading(out, measurement, *lobes, setup.incident);
+        PrintMeasurementHeading(out, measurement, comparison);
         PrintComparison(out, comparison, setup.incident, reach);
     }
 

@@ -71,14 +71,14 @@ void CheckRecord(const Measurement& m) {
         for (const ScatterSample& sample : incidence.samples) {
             if (!IsPolar(sample.polarDegrees) || !IsAzimuth(sample.azimuthDegrees))
                 Fail("sample out of range");
-            if (!std::isfinite(sample.bsdf) || sample.bsdf < 0.0 || std::signbit(sample.bsdf))
-                Fail("BSDF negative or not finite");
+            if (!std::isfinite(sample.bsdf) || (sample.bsdf == 0.0 && std::signbit(sample.bsdf)))
+                Fail("BSDF not finite, or a negative zero");
         }
         CheckNoRepeatedDirection(incidence);
         kept += incidence.samples.size();
     }
     if (kept + m.duplicates != m.sampleCount) Fail("samples and repeats do not add up");
-    if (m.clampedNegative > m.sampleCount) Fail("more negatives than samples");
+    if (m.negativeReadings > m.sampleCount) Fail("more negatives than samples");
     if (m.jitterMergedReadings > m.sampleCount) Fail("more jitter merged than samples");
 }
 

@@ -1,7 +1,10 @@
 // Samples on a measured grid: every polar angle with every azimuth (the pole apart, where
-// all azimuths meet), interpolated bilinearly in the two angles.
+// all azimuths meet), interpolated bilinearly in the two angles. A goniometer's grid keeps
+// its shape when a few readings are missing or its encoders read a little off the ring: the
+// missing readings are filled from their grid neighbours and the positions snapped.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "measurement.h"
@@ -10,6 +13,13 @@ namespace tabscatter::tools {
 
 // Measured angles closer than this (degrees) are one angle: files round their angles.
 inline constexpr double AngleTolerance = 1e-3;
+// Readings within this (degrees) of a ring or an azimuth of the grid are on it: encoders
+// read the same setting a little differently from reading to reading. Rings and azimuths
+// closer than this are no grid.
+inline constexpr double GridSnapDegrees = 0.01;
+// A grid with more of its points missing than this share is not filled: filling would
+// invent most of the lobe.
+inline constexpr double MostMissingShare = 0.5;
 
 double Wrap360(double degrees);
 
@@ -19,6 +29,8 @@ struct AngleGrid {
     bool wraps = false;                  // the azimuths go all the way round
     bool hasPole = false;                // a value at the normal, inside the first ring
     double pole = 0.0;
+    int filled = 0;   // points of the grid without a reading, filled from their neighbours
+    int snapped = 0;  // readings moved onto the grid by more than AngleTolerance
 
     // The BSDF at (theta, phi) in degrees; 0 outside the measured area.
     double Value(double theta, double phi) const;
@@ -27,9 +39,19 @@ struct AngleGrid {
     double Ring(int p, double phi) const;
 };
 
-// The grid the samples form, if they form one: at least two polar angles besides the pole
-// and two azimuths, each pair measured once.
-bool FindAngleGrid(const std::vector<ScatterSample>& samples, AngleGrid& grid);
+// How the samples stand to a grid.
+enum class GridFit {
+    Grid,        // a grid, perhaps filled and snapped
+    MostMissing, // rings and azimuths of a grid, but most of its points missing (`why` says)
+    None,        // no grid: angles that do not settle onto rings and azimuths, or too few
+};
+
+// The grid the samples form: at least two polar angles besides the pole and two azimuths;
+// readings that fall on one point of it averaged, and the points without one filled from
+// their neighbours, linearly along the ring and along the azimuth (the mean of the two where
+// both have readings on either side).
+GridFit FindAngleGrid(const std::vector<ScatterSample>& samples, AngleGrid& grid,
+                      std::string* why = nullptr);
 
 // The steps between neighbouring polar angles, in radians (near the normal, their length in
 // direction-cosine space): the raster over the lobe resolves the finest of them, where the

@@ -1,4 +1,4 @@
-// The Delaunay triangulation of scattered samples over offset space, by Qhull where the
+// The Delaunay triangulation of scattered samples over offset space, by CGAL where the
 // build has it.
 #pragma once
 
@@ -10,7 +10,7 @@
 
 namespace tabscatter::tools {
 
-// Whether this build triangulates scattered samples: one without Qhull imports only
+// Whether this build triangulates scattered samples: one without CGAL imports only
 // samples on a grid.
 bool TriangulationAvailable();
 

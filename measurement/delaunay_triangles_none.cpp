@@ -1,4 +1,4 @@
-// A build without Qhull (the Windows cross build): scattered samples are refused before
+// A build without CGAL's headers: scattered samples are refused before
 // any triangulation (TriangulationAvailable() is false), so DelaunayTriangles is never
 // called; it exists only so that the import links.
 #include <cstdlib>

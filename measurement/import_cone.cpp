@@ -45,7 +45,7 @@ PowerProfile ProfileOf(const LobeBlend& blend, const Direction& incident) {
         for (int j = 0; j < raster->nv; j += stride)
             for (int i = 0; i < raster->nu; i += stride) {
                 const double value = raster->values[static_cast<std::size_t>(j) * raster->nu + i];
-                if (!(value > 0.0)) continue;
+                if (value == 0.0) continue;  // signed: noise about a dark floor sums out
                 const CosineOffset offset = FromLocal(frame, {raster->u(i), raster->v(j)});
                 const double l = incident.l + offset.dl, m = incident.m + offset.dm;
                 const double r2 = l * l + m * m;
@@ -59,7 +59,8 @@ PowerProfile ProfileOf(const LobeBlend& blend, const Direction& incident) {
     PowerProfile profile;
     profile.cumulative.resize(HistogramBins);
     double sum = 0.0;
-    for (int k = 0; k < HistogramBins; ++k) profile.cumulative[k] = sum += bins[k];
+    for (int k = 0; k < HistogramBins; ++k)
+        profile.cumulative[k] = std::max(sum += bins[k], k ? profile.cumulative[k - 1] : 0.0);
     profile.total = sum;
     return profile;
 }

@@ -14,9 +14,14 @@ namespace tabscatter::tools {
 std::string TableProblemText(const Measurement& measurement, const ImportedTable& table,
                              const std::string& problem);
 
-// The lobes' own warnings, one per polar band carried beyond the measured incidences, and
-// one per table that drops more than 1 % of the measured power. `blends` and `report` by
-// storage index.
+// The report's lines on the set as a whole, after the tables: the lobes' own notes, how each
+// incidence's samples were read (a grid, filled and snapped; triangles; a profile), and what
+// becomes of incidences measured beyond the last tables.
+std::vector<std::string> ImportNotes(const Measurement& measurement, const MeasuredLobes& lobes);
+
+// The lobes' own warnings; one for the polar bands carried from the nearest measured lobe
+// below the measured incidences and one for those beyond; one naming the tables that drop
+// more than 1 % of the measured power. `blends` and `report` by storage index.
 std::vector<std::string> ImportWarnings(const MeasuredLobes& lobes,
                                         const std::vector<LobeBlend>& blends,
                                         const std::vector<ImportedTable>& report);

@@ -36,7 +36,8 @@ double Overlap(double reach, const A& a, const B& b) {
     for (int j = 0; j < ComparisonNodes; ++j)
         for (int i = 0; i < ComparisonNodes; ++i) {
             const double x = -reach + step * i, y = -reach + step * j;
-            va.push_back(a(x, y)), vb.push_back(b(x, y));
+            // Rasters keep the readings' noise signed; only power counts here.
+            va.push_back(std::max(a(x, y), 0.0)), vb.push_back(std::max(b(x, y), 0.0));
             sa += va.back(), sb += vb.back();
         }
     if (!(sa > 0.0) || !(sb > 0.0)) return 0.0;

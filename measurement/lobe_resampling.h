@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "angle_grid.h"
@@ -23,8 +24,13 @@ struct InPlaneProfile {
 };
 InPlaneProfile ProfileAlongPlane(const std::vector<OffsetSample>& distinct);
 RasterNeed NeedOf(const InPlaneProfile& profile);
+// A profile measured with a gap on both sides of the straight-through direction wider than
+// a few of its neighbouring steps, where the lobe has not faded to almost nothing: what the
+// gap is, to refuse it with; empty if none.
+std::string ProfileGap(const InPlaneProfile& profile);
 // At distance r from the straight-through direction: the profile at +r and -r, averaged
-// where both were measured.
+// where both sides were measured about as closely there; where one side has a gap the other
+// has not (its step there more than twice the other's), or measured only one, that side.
 void ResampleProfile(const InPlaneProfile& profile, LobeRaster& raster);
 
 // Samples on a grid of polar and azimuth angles, in the plane's frame.

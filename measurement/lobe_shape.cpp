@@ -57,11 +57,12 @@ double HalfWidthAlong(const LobeMoments& moments, double cu, double cv) {
 
 double MirrorAsymmetry(const LobeRaster& raster, MirrorAxis axis) {
     double total = 0.0, differing = 0.0;
+    // Rasters keep the readings' noise signed; the lobe is what is left clamped at 0.
     ForEachNode(raster, [&](double u, double v, double value) {
         const double mirrored =
             axis == MirrorAxis::U ? RasterValue(raster, u, -v) : RasterValue(raster, -u, v);
-        total += value;
-        differing += std::fabs(value - mirrored);
+        total += std::max(value, 0.0);
+        differing += std::fabs(std::max(value, 0.0) - std::max(mirrored, 0.0));
     });
     return total > 0.0 ? 0.5 * differing / total : 0.0;
 }

@@ -32,8 +32,8 @@ constexpr long MaxNodesPerLobe = 2051L * 2051L;
 // the incidences up to there draw on are the ones the tables and their rays use.
 constexpr double ServedEdgeDegrees = PolarBandCount * PolarBandWidthDegrees;
 
-// Qhull needs about 550 bytes per point while it triangulates; incidences are triangulated
-// side by side only while their points stay below this many (about 300 MB).
+// The triangulation needs a few hundred bytes per point while it works; incidences are
+// triangulated side by side only while their points stay below this many.
 constexpr std::size_t MaxPointsTriangulatedAtOnce = std::size_t(1) << 19;
 
 // Lets triangulations run side by side while their points fit the budget; one alone always
@@ -99,7 +99,7 @@ bool PrepareLobe(const Measurement& measurement, const MeasuredIncidence& incide
     for (const ScatterSample& s : incidence.samples) {
         const PlaneOffset offset = ToLocal(plane, OffsetOf(plane, s.polarDegrees, s.azimuthDegrees));
         points.push_back({offset.along, offset.across, s.bsdf});
-        power += s.bsdf;
+        power += std::max(s.bsdf, 0.0);
     }
     std::vector<OffsetSample> distinct = DistinctOffsets(std::move(points));
 
@@ -123,13 +123,23 @@ bool PrepareLobe(const Measurement& measurement, const MeasuredIncidence& incide
             return false;
         }
         InPlaneProfile profile = ProfileAlongPlane(distinct);
+        if (const std::string gap = ProfileGap(profile); !gap.empty()) {
+            error = where + gap;
+            return false;
+        }
+        lobe.readAs = MeasuredLobe::ReadAs::Profile;
         prepared.need = NeedOf(profile);
         prepared.source = std::move(profile);
         return true;
     }
 
     GriddedLobe gridded{{}, plane};
-    if (FindAngleGrid(incidence.samples, gridded.grid)) {
+    std::string notGrid;
+    const GridFit fit = FindAngleGrid(incidence.samples, gridded.grid, &notGrid);
+    if (fit == GridFit::Grid) {
+        lobe.readAs = MeasuredLobe::ReadAs::Grid;
+        lobe.filled = gridded.grid.filled;
+        lobe.snapped = gridded.grid.snapped;
         // Half a hemisphere measured, say, of a surface taken as mirror-symmetric: the rest is
         // not filled in, and the user should know.
         const AngleGrid& grid = gridded.grid;
@@ -146,11 +156,13 @@ bool PrepareLobe(const Measurement& measurement, const MeasuredIncidence& incide
 
     // Scattered samples: linear within the triangles of their Delaunay triangulation.
     if (!TriangulationAvailable()) {
-        error = where + "the samples form no grid of polar and azimuth angles, and this build "
-                        "of tabscatter cannot triangulate scattered samples (it was built "
-                        "without Qhull)";
+        error = where +
+                (fit == GridFit::MostMissing ? notGrid : "the samples form no grid of polar and azimuth angles") +
+                ", and this build of tabscatter cannot triangulate scattered samples (it was built "
+                "without CGAL)";
         return false;
     }
+    lobe.readAs = MeasuredLobe::ReadAs::Triangles;
     TriangulatedLobe triangulated{std::move(distinct), {}};
     std::string why;
     budget.Acquire(triangulated.points.size());
@@ -369,14 +381,23 @@ LobeBlend BlendFor(const MeasuredLobes& lobes, const Incidence& incidence) {
     return blend;
 }
 
-// The lobes are carried at equal offsets from the straight-through direction.
+void FoldBlendAs(LobeBlend& blend, const Direction& incident, bool mirrorL, bool mirrorM) {
+    const auto fold = [&](PlaneOfIncidence& frame) {
+        frame.mirrorL = mirrorL, frame.mirrorM = mirrorM, frame.straightThrough = incident;
+    };
+    fold(blend.plane);
+    for (LobePart& part : blend.parts) fold(part.frame);
+}
+
+// The lobes are carried at equal offsets from the straight-through direction; the readings'
+// noise is kept signed up to here, so that it averages out, and only the density is clamped.
 double BlendValue(const LobeBlend& blend, double dl, double dm) {
     double value = 0.0;
     for (const LobePart& part : blend.parts) {
         const PlaneOffset offset = ToLocal(part.frame, {dl, dm});
         value += part.weight * RasterValue(*part.raster, offset.along, offset.across);
     }
-    return value;
+    return std::max(value, 0.0);
 }
 
 std::string OriginText(const LobeBlend& blend) {

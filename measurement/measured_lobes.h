@@ -39,6 +39,11 @@ struct MeasuredLobe {
     bool wholeTurn;       // samples all the way round, not only in the plane or half of it
     LobeRaster raster;
     std::vector<std::string> warnings;  // what the user should know about how it was made
+    // How its samples were read: a profile in the plane of incidence (--symmetric), a grid
+    // (with `filled` points that had no reading and `snapped` readings moved onto it) or
+    // scattered samples, triangulated.
+    enum class ReadAs { Profile, Grid, Triangles } readAs = ReadAs::Grid;
+    int filled = 0, snapped = 0;
 };
 
 struct AzimuthSet {
@@ -93,6 +98,10 @@ struct LobeBlend {
 // The incidence is the direction of travel in the plug-in's frame, as IncidenceOfTable
 // gives it (the measurement's phi_i is its azimuth + 180).
 LobeBlend BlendFor(const MeasuredLobes& lobes, const Incidence& incidence);
+
+// The blend refolded as the plug-in folds the direction `incident` (signs of l and m of
+// rounding size included): its plane and every part's frame mirrored alike.
+void FoldBlendAs(LobeBlend& blend, const Direction& incident, bool mirrorL, bool mirrorM);
 
 // The blended BSDF at the offset (dl, dm) from the straight-through direction.
 double BlendValue(const LobeBlend& blend, double dl, double dm);

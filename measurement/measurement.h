@@ -14,7 +14,9 @@ namespace tabscatter::tools {
 
 struct ScatterSample {
     double polarDegrees, azimuthDegrees;  // toward the detector
-    double bsdf;                          // per steradian; negative readings already 0
+    // Per steradian, signed: noise about a dark floor averages out only if its negative
+    // readings are kept; the lobe is clamped at 0 once interpolated.
+    double bsdf;
 };
 
 // All samples taken at one incidence, in file order (duplicates merged: readings of one
@@ -36,7 +38,7 @@ struct Measurement {
     std::vector<std::string> valueColumns; // every value column the file has
     std::vector<MeasuredIncidence> incidences;  // ascending polar, then azimuth
     std::size_t sampleCount = 0;           // samples read, before duplicates were merged
-    std::size_t clampedNegative = 0;       // values below zero, counted as 0
+    std::size_t negativeReadings = 0;      // values below zero, kept signed
     std::size_t duplicates = 0;            // samples that repeated a direction and were averaged in
     // Readings of the incidences made of angles that differed by more than 1e-6 deg but
     // within the incidence tolerance: encoder jitter, taken as one incidence each.

@@ -213,7 +213,7 @@ bool ImportTables(const Measurement& measurement, const ImportOptions& options,
     }
     result.peaks = peaks;
     result.transmission = ChooseTransmission(result.report);
-    result.notes = lobes->notes;
+    result.notes = ImportNotes(measurement, *lobes);
     const std::vector<std::string> powerNotes = PowerNotes(measurement, result, peakPower, options.peak);
     result.notes.insert(result.notes.end(), powerNotes.begin(), powerNotes.end());
     result.warnings = ImportWarnings(*lobes, blends, result.report);

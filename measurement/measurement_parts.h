@@ -159,7 +159,7 @@ struct DegreeSpan {
 };
 
 struct Readings {
-    std::vector<ScatterSample> samples;  // degrees, azimuths in [0, 360), negatives as 0
+    std::vector<ScatterSample> samples;  // degrees, azimuths in [0, 360), BSDF signed
     std::vector<IncidenceRun> runs;
     DegreeSpan degrees;
 };

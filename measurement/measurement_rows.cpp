@@ -94,12 +94,12 @@ bool ReadRows(TextCursor& cursor, const Layout& layout, const std::string& file,
                     std::to_string(columnCount) + " columns";
             return false;
         }
-        if (bsdf < 0.0) ++measurement.clampedNegative;
+        if (bsdf < 0.0) ++measurement.negativeReadings;
         if (readings.runs.empty() || readings.runs.back().thetaI != angle[0] ||
             readings.runs.back().phiI != angle[1])
             readings.runs.push_back({angle[0], angle[1], cursor.lineNumber,
                                      static_cast<std::uint32_t>(readings.samples.size())});
-        readings.samples.push_back({angle[2], angle[3], std::max(bsdf, 0.0) + 0.0});
+        readings.samples.push_back({angle[2], angle[3], bsdf + 0.0});
     }
     if (!cursor.rest.empty()) {
         error = Where(file, cursor.lineNumber) + "more lines than can be counted";

@@ -74,7 +74,8 @@ std::string GaussianMeasurement(double widthDegrees, double shift) {
     return text.str();
 }
 
-// The figure after "Agreement with the measurement: ", in percent; -1 when absent.
+// The first figure after "Agreement with the measurement: ", in percent (with the samples
+// at a measured incidence, with the nearer neighbouring lobe elsewhere); -1 when absent.
 double AgreementOf(const std::string& report) {
     const std::string key = "Agreement with the measurement: ";
     const std::size_t at = report.find(key);

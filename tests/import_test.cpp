@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ModelCase{"abg", Abg(0.01, 2, 40), 0.05}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Samples that form no grid go through Qhull's triangulation: the same gaussian, sampled at
+// Samples that form no grid go through the Delaunay triangulation: the same gaussian, sampled at
 // random directions within 40 degrees of the normal (fixed seed), gives the same tables.
 TEST(ImportOfScatteredSamples, AgreesWithTheModelsTables) {
     const ScatterModel model = Gaussian(5, 20);
@@ -241,7 +241,8 @@ TEST(ImportBetweenAzimuths, WidthsLieBetweenTheMeasuredOnes) {
     }
 }
 
-// Measured at 10 degrees only: every other band carries that lobe, and says so.
+// Measured at 10 degrees only: every other band carries that lobe, and says so, once below
+// the measured incidence and once beyond it.
 TEST(ImportBeyondIncidences, CarriesTheNearestLobeWithAWarning) {
     GoniometerGrid grid;
     grid.incidentPolarDegrees = {10.0};
@@ -251,7 +252,12 @@ TEST(ImportBeyondIncidences, CarriesTheNearestLobeWithAWarning) {
     const ImportResult imported = ImportOrFail(MeasurementOfModel(model, grid), options);
     EXPECT_EQ(imported.report[TableIndexForId(105)].origin, "extended from 10 deg");
     EXPECT_EQ(imported.report[TableIndexForId(302)].origin, "measured at 10 deg");
-    EXPECT_EQ(imported.warnings.size(), 4u);
+    EXPECT_EQ(imported.warnings,
+              (std::vector<std::string>{
+                  "incident polar angles 0 to 5 deg lie below the measured 10 deg: tables "
+                  "101-207 carry the lobe measured at 10 deg",
+                  "incident polar angles 15 to 20 deg lie beyond the measured 10 deg: tables "
+                  "401-507 carry the lobe measured at 10 deg"}));
     // Carried at equal offsets, a shift-invariant lobe is the model's lobe everywhere.
     const std::vector<tools::ScatterTable> expected = tools::ModelTableSet(model, 4);
     for (int id : {101, 207, 504})

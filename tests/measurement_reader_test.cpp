@@ -1,5 +1,5 @@
 // The measurement reader: both layouts into one record in degrees, incidences grouped and
-// sorted, repeated directions averaged, negative readings counted as 0, and every kind of
+// sorted, repeated directions averaged, negative readings counted and kept signed, and every kind of
 // bad input refused with one line naming the file, the line and the column.
 #include <gtest/gtest.h>
 
@@ -153,7 +153,9 @@ TEST(MeasurementReader, IncidencesGroupedAndSortedSamplesInFileOrder) {
     EXPECT_EQ(m.duplicates, 0u);
 }
 
-TEST(MeasurementReader, RepeatedDirectionsAveragedAfterNegativesCountAsZero) {
+// Negative readings keep their sign through the average: noise about a dark floor averages
+// out instead of lifting it.
+TEST(MeasurementReader, RepeatedDirectionsAveragedWithNegativesKeptSigned) {
     const Measurement m = ParseOrFail(
         "theta_i,phi_i,theta_s,phi_s,bsdf\n"
         "0,0,10,40,1.0\n"
@@ -165,7 +167,7 @@ TEST(MeasurementReader, RepeatedDirectionsAveragedAfterNegativesCountAsZero) {
         "0,0,30,0,1e-999\n");              // too small for a double: 0
     EXPECT_EQ(m.sampleCount, 7u);
     EXPECT_EQ(m.duplicates, 3u);
-    EXPECT_EQ(m.clampedNegative, 2u);
+    EXPECT_EQ(m.negativeReadings, 2u);
     ASSERT_EQ(m.incidences.size(), 1u);
     const std::vector<tools::ScatterSample>& samples = m.incidences[0].samples;
     ASSERT_EQ(samples.size(), 4u);
@@ -174,11 +176,11 @@ TEST(MeasurementReader, RepeatedDirectionsAveragedAfterNegativesCountAsZero) {
     EXPECT_EQ(samples[0].azimuthDegrees, 40.0);
     EXPECT_DOUBLE_EQ(samples[0].bsdf, 3.0);
     EXPECT_EQ(samples[1].polarDegrees, 20.0);
-    EXPECT_EQ(samples[1].bsdf, 0.0);
-    EXPECT_FALSE(std::signbit(samples[1].bsdf));
+    EXPECT_EQ(samples[1].bsdf, -0.5);
     EXPECT_EQ(samples[2].polarDegrees, 0.0);
-    EXPECT_DOUBLE_EQ(samples[2].bsdf, 1.0);
+    EXPECT_DOUBLE_EQ(samples[2].bsdf, -1.0);
     EXPECT_EQ(samples[3].bsdf, 0.0);
+    EXPECT_FALSE(std::signbit(samples[3].bsdf));
 }
 
 const std::string Header = "theta_i,phi_i,theta_s,phi_s,bsdf\n";
@@ -508,7 +510,7 @@ TEST(SampleMeasurement, ReadsWithItsLobesStraightThrough) {
     constexpr std::size_t Polars = 71, Azimuths = 180;
     EXPECT_EQ(m.sampleCount, 4 * Polars * Azimuths);
     EXPECT_EQ(m.duplicates, 4 * (Azimuths - 1));  // the normal, once per scattered azimuth
-    EXPECT_GT(m.clampedNegative, 0u);
+    EXPECT_GT(m.negativeReadings, 0u);
     EXPECT_EQ(m.jitterMergedReadings, 0u);
     EXPECT_EQ(m.statedScatter, tools::StatedScatter::Transmission);  // MEASUREMENT_TYPE says so
     ASSERT_EQ(m.incidences.size(), 4u);

@@ -1,0 +1,247 @@
+#include "import_self_check.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "interrupt_cleanup.h"
+#include "measurement_compare.h"
+#include "number_text.h"
+#include "plane_of_incidence.h"
+#include "scatter_table.h"
+#include "table_set_write.h"
+#include "trace_command.h"
+#include "trace_report.h"
+#include "trace_run.h"
+
+namespace tabscatter::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The plug-in's tables reach to 25 degrees; the check looks where they stand on measured
+// lobes of their own, up to the last polar node they hold.
+constexpr double CheckedUpToDegrees = 20.0;
+// Polar angles of incidence closer than this are one (the reader merges closer ones).
+constexpr double SamePolarDegrees = 1e-6;
+
+struct Checked {
+    std::optional<SampleAgreement> agreement;  // none: every ray refused
+    std::string failure;                       // why it could not be traced
+};
+
+// Traces the set below `dataDirectory` at the measured `incidence` and holds it against its
+// samples.
+Checked CheckAt(const tools::MeasuredIncidence& incidence, const std::string& dataDirectory,
+                double reachDegrees, const SelfCheckOptions& options) {
+    TraceSetup setup;
+    setup.pluginPath = options.pluginPath;
+    setup.dataDirectory = dataDirectory;
+    setup.incident = tools::DirectionAt(incidence.polarDegrees,
+                                        tools::TravelAzimuthDegrees(incidence.azimuthDegrees));
+    setup.rays = options.rays;
+    setup.seed = options.seed;
+    setup.threads = std::max(options.import.threads, 1);
+    TraceCounts counts = ShapedCounts(setup.incident, reachDegrees);
+    Checked checked;
+    if (!RunTrace(setup, counts, checked.failure)) return checked;
+    if (counts.accepted > 0) checked.agreement = CompareWithSamples(incidence, counts.directions);
+    return checked;
+}
+
+// The widest cone of the tables that serve an incidence at `polarDegrees`: the trace's
+// histogram reaches that far and no further, so that a narrow lobe gets fine cells.
+double WidestConeAt(const tools::ImportResult& result, double polarDegrees) {
+    double widest = 0.0;
+    for (const tools::ImportedTable& table : result.report)
+        if (std::fabs(tools::IncidenceOfTable(table.id).polarDegrees - polarDegrees) <
+            PolarBandWidthDegrees)
+            widest = std::max(widest, table.coneDegrees);
+    return widest;
+}
+
+// A folder of its own below the system's temporary folder, for a set imported only to be
+// traced; removed with the object, and by a signal that stops the program.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& tableName) : tableName_(tableName) {
+        std::random_device random;
+        std::error_code ec;
+        const fs::path base = fs::temp_directory_path(ec);
+        for (int attempt = 0; attempt < 16 && path_.empty(); ++attempt) {
+            const fs::path candidate =
+                base / ("tabscatter-self-check-" + std::to_string(random()));
+            if (fs::create_directory(candidate, ec)) path_ = candidate.string();
+        }
+        if (!path_.empty()) tickets_.push_back(tools::MarkTemporary(path_, tools::TemporaryKind::Folder));
+    }
+    ~ScratchFolder() {
+        if (path_.empty()) return;
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+        for (int ticket : tickets_) tools::ForgetTemporary(ticket);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    // Marks the set's files and folders, once written, for removal by a signal.
+    void MarkSet() {
+        std::vector<fs::path> folders;
+        for (int index = 0; index < TableCount; ++index) {
+            const fs::path file = tools::TableFilePath(path_, TableIdForIndex(index), tableName_);
+            tickets_.push_back(tools::MarkTemporary(file.string()));
+            for (fs::path folder = file.parent_path(); folder != fs::path(path_) && folder.has_relative_path();
+                 folder = folder.parent_path())
+                if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+                    folders.push_back(folder);
+        }
+        // Deeper folders first: a folder goes only once it is empty.
+        std::sort(folders.begin(), folders.end(), [](const fs::path& a, const fs::path& b) {
+            return a.string().size() > b.string().size();
+        });
+        for (const fs::path& folder : folders)
+            tickets_.push_back(tools::MarkTemporary(folder.string(), tools::TemporaryKind::Folder));
+    }
+
+private:
+    std::string tableName_, path_;
+    std::vector<int> tickets_;
+};
+
+std::string Percent(double share) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%5.1f %%", 100.0 * share);
+    return text;
+}
+
+std::string Cell(const Checked& checked) {
+    if (!checked.failure.empty()) return "not traced";
+    if (!checked.agreement) return "all refused";
+    return Percent(checked.agreement->agreement);
+}
+
+}  // namespace
+
+void RunImportSelfCheck(const tools::Measurement& measurement, const tools::ImportResult& imported,
+                        const std::string& dataDirectory, const SelfCheckOptions& options,
+                        std::ostream& out) {
+    const auto start = std::chrono::steady_clock::now();
+    out << "Self-check";
+    std::error_code ec;
+    if (!fs::exists(options.pluginPath, ec)) {
+        out << " skipped: " << (options.pluginNamed ? "--plugin " : "the plug-in ")
+            << options.pluginPath << " does not exist"
+            << (options.pluginNamed ? "" : " (it is looked for beside this program; name it with --plugin)")
+            << "\n";
+        return;
+    }
+    if (!options.pluginNamed && options.tableName != DefaultTableName) {
+        out << " skipped: the plug-in beside this program reads the table name "
+            << DefaultTableName << ", not " << options.tableName
+            << "; name one built with it with --plugin\n";
+        return;
+    }
+    std::vector<const tools::MeasuredIncidence*> checked;
+    std::vector<double> polars;
+    for (const tools::MeasuredIncidence& incidence : measurement.incidences) {
+        if (polars.empty() || incidence.polarDegrees - polars.back() > SamePolarDegrees)
+            polars.push_back(incidence.polarDegrees);
+        if (incidence.polarDegrees <= CheckedUpToDegrees + SamePolarDegrees)
+            checked.push_back(&incidence);
+    }
+    if (checked.empty()) {
+        out << " skipped: no incidence was measured from 0 to " << tools::Number(CheckedUpToDegrees)
+            << " deg, where the tables stand on measured lobes of their own\n";
+        return;
+    }
+    out << ": " << WithThousands(options.rays) << " rays traced through " << options.pluginPath
+        << "\nat each measured incidence up to " << tools::Number(CheckedUpToDegrees)
+        << " deg, against its samples at their own directions\n";
+
+    // Each inner polar angle left out: the set imported without its incidences.
+    const auto inner = [&](double polar) {
+        return polars.size() >= 3 && polar > polars.front() + SamePolarDegrees &&
+               polar < polars.back() - SamePolarDegrees;
+    };
+    std::vector<Checked> leftOut(checked.size());
+    for (double polar : polars) {
+        if (!inner(polar) || polar > CheckedUpToDegrees + SamePolarDegrees) continue;
+        tools::Measurement without = measurement;
+        without.incidences.erase(
+            std::remove_if(without.incidences.begin(), without.incidences.end(),
+                           [&](const tools::MeasuredIncidence& incidence) {
+                               return std::fabs(incidence.polarDegrees - polar) <= SamePolarDegrees;
+                           }),
+            without.incidences.end());
+        tools::ImportOptions importOptions = options.import;
+        importOptions.progress = nullptr;
+        tools::ImportResult result;
+        std::string error;
+        ScratchFolder scratch(options.tableName);
+        tools::WriteSetOptions writeOptions;
+        writeOptions.tableName = options.tableName;
+        if (scratch.path().empty())
+            error = "no temporary folder for the set";
+        else if (tools::ImportTables(without, importOptions, result, error) &&
+                 tools::WriteTableSet(scratch.path(),
+                                      [&](int id) { return result.tables[TableIndexForId(id)]; },
+                                      writeOptions, error))
+            scratch.MarkSet();
+        for (std::size_t k = 0; k < checked.size(); ++k) {
+            if (std::fabs(checked[k]->polarDegrees - polar) > SamePolarDegrees) continue;
+            leftOut[k] = error.empty()
+                             ? CheckAt(*checked[k], scratch.path(),
+                                       WidestConeAt(result, polar), options)
+                             : Checked{std::nullopt, error};
+        }
+    }
+
+    out << "  theta_i   phi_i   this set   left out of the import\n";
+    std::vector<std::string> failures;
+    double noise = 1.0;
+    bool allRefused = false;
+    for (std::size_t k = 0; k < checked.size(); ++k) {
+        const Checked here = CheckAt(*checked[k], dataDirectory,
+                                    WidestConeAt(imported, checked[k]->polarDegrees), options);
+        char line[160];
+        const bool wasLeftOut = inner(checked[k]->polarDegrees);
+        std::snprintf(line, sizeof line, "  %7s %7s   %8s   %s\n",
+                      tools::Number(checked[k]->polarDegrees).c_str(),
+                      tools::Number(checked[k]->azimuthDegrees).c_str(), Cell(here).c_str(),
+                      wasLeftOut ? Cell(leftOut[k]).c_str() : "-");
+        out << line;
+        for (const Checked* c : {&here, static_cast<const Checked*>(&leftOut[k])}) {
+            if (!c->failure.empty() &&
+                std::find(failures.begin(), failures.end(), c->failure) == failures.end())
+                failures.push_back(c->failure);
+            if (c->agreement) noise = std::min(noise, c->agreement->noiseAgreement);
+            else if (c->failure.empty() && (c == &here || wasLeftOut)) allRefused = true;
+        }
+    }
+    for (const std::string& failure : failures) out << "  not traced: " << failure << "\n";
+    if (allRefused)
+        out << "  all refused: the plug-in refused every ray, though the tables serve the\n"
+               "  incidence (was it built with the table name "
+            << options.tableName << "?)\n";
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    char figures[160];
+    std::snprintf(figures, sizeof figures,
+                  "  100 %% means identical; ray noise alone leaves about %.1f %% (%.1f s;\n"
+                  "  --no-self-check turns the check off).\n",
+                  100.0 * noise, seconds);
+    if (polars.size() >= 3)
+        out << "  Left out: each inner polar angle's incidences left out of a second import,\n"
+               "  traced there: the error of the interpolation between measured incidences.\n";
+    out << figures;
+}
+
+}  // namespace tabscatter::cli
