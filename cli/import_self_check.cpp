@@ -43,8 +43,8 @@ Checked CheckAt(const tools::MeasuredIncidence& incidence, const std::string& da
     TraceSetup setup;
     setup.pluginPath = options.pluginPath;
     setup.dataDirectory = dataDirectory;
-    setup.incident = tools::DirectionAt(incidence.polarDegrees,
-                                        tools::TravelAzimuthDegrees(incidence.azimuthDegrees));
+    setup.incident = tools::HostDirectionAt(incidence.polarDegrees,
+                                            tools::TravelAzimuthDegrees(incidence.azimuthDegrees));
     setup.rays = options.rays;
     setup.seed = options.seed;
     setup.threads = std::max(options.import.threads, 1);

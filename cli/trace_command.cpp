@@ -68,7 +68,7 @@ std::string TraceProblem(const TraceArguments& arguments, const char* argv0,
 
     TraceSetup& setup = options.setup;
     setup.dataDirectory = WithoutTrailingSeparators(arguments.directory);
-    setup.incident = tools::DirectionAt(polar, azimuth);
+    setup.incident = tools::HostDirectionAt(polar, azimuth);
     setup.normal = {n[0], n[1], n[2]};
     setup.transmission = arguments.transmission;
     setup.rays = static_cast<std::uint64_t>(arguments.rays);

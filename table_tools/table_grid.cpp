@@ -22,6 +22,17 @@ double UpProbability(double fraction) {
 
 }  // namespace
 
+Direction HostDirectionAt(double polarDegrees, double azimuthDegrees) {
+    Direction direction = DirectionAt(polarDegrees, azimuthDegrees);
+    const double quarterTurns = azimuthDegrees / 90.0;
+    if (quarterTurns == std::round(quarterTurns)) {
+        const long quarter = static_cast<long>(std::fmod(std::round(quarterTurns), 4.0) + 4) % 4;
+        if (quarter % 2 == 0) direction.m = 0.0;  // along the x axis
+        else direction.l = 0.0;                   // along the y axis
+    }
+    return direction;
+}
+
 Incidence IncidenceOfTable(int id) {
     return {PolarBandWidthDegrees * (id / 100 - 1), AzimuthBandWidthDegrees * (id % 100 - 1)};
 }

@@ -12,6 +12,12 @@ namespace tabscatter::tools {
 using tabscatter::Direction;
 using tabscatter::DirectionAt;
 
+// The direction a host sends at a polar angle and an azimuth in degrees: as DirectionAt, but
+// an azimuth on an axis (a multiple of 90 degrees) gives a cosine or sine of exactly 0, as a
+// ray along an axis has, not the rounding of cos 270 degrees. The plug-in folds an incidence
+// by the signs of l and m, so a rounding's sign would mirror the lobe across the axis.
+Direction HostDirectionAt(double polarDegrees, double azimuthDegrees);
+
 // The incidence table `id` stands for: polar 5(p - 1), folded azimuth 15(a - 1) degrees.
 struct Incidence {
     double polarDegrees, azimuthDegrees;

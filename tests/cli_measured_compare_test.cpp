@@ -145,6 +145,7 @@ TEST_F(OffPlaneTest, MeasuredIncidencesMeetTheirSamplesAndOthersTheirNeighbours)
     ASSERT_EQ(measured.status, cli::ExitSuccess) << measured.err;
     EXPECT_NE(measured.out.find("% with its "), std::string::npos) << measured.out;
     EXPECT_EQ(AgreementFigures(measured.out).size(), 1u) << measured.out;
+    for (double figure : AgreementFigures(measured.out)) EXPECT_GT(figure, 93.0) << measured.out;
     const CommandRun between = TraceAgainst(dir->path(), File(), 15.0, 270.01);
     ASSERT_EQ(between.status, cli::ExitSuccess) << between.err;
     EXPECT_EQ(between.out.find("% with its "), std::string::npos)
