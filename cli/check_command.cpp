@@ -100,6 +100,13 @@ void PrintSetSummary(std::ostream& out, const std::vector<tools::ScatterTable>& 
 
 int CheckTables(const CheckOptions& options, std::ostream& out, std::ostream& err) {
     const std::string& dataDirectory = options.dataDirectory;
+    if (!options.plotPath.empty()) {
+        if (const std::string why = CannotWrite(options.plotPath); !why.empty()) {
+            err << "check: --plot " << options.plotPath << ": cannot write there (" << why
+                << "); nothing checked\n";
+            return ExitFailure;
+        }
+    }
     const tools::TableSetCheck check = tools::CheckTableSet(dataDirectory, options.tableName);
     int status = ExitSuccess;
     if (!tools::Sound(check)) {

@@ -2,9 +2,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "check_command.h"
+#include "command_options.h"
 #include "exit_codes.h"
 #include "import_command.h"
 #include "make_tables_command.h"
@@ -44,7 +48,23 @@ int RunTabscatter(int argc, const char* const* argv, std::ostream& out, std::ost
                "Run with --help for more information.\n";
         return ExitUsage;
     }
+    // Every refusal of the command line begins with the program and the command it was for.
+    const std::string prefix =
+        argc > 1 && runs.count(argv[1]) ? "tabscatter " + std::string(argv[1]) + ": " : "tabscatter: ";
+    app.failure_message([prefix](const CLI::App*, const CLI::Error& error) {
+        return prefix + error.what() + "\nRun with --help for more information.\n";
+    });
     try {
+        // CLI11 would blame a mistyped option on the arguments around it, or take it for a
+        // missing one.
+        if (prefix != "tabscatter: ") {
+            const std::vector<std::string> typed(argv + 2, argv + argc);
+            const bool help = std::find_if(typed.begin(), typed.end(), [](const std::string& a) {
+                                  return a == "--help" || a == "-h";
+                              }) != typed.end();
+            const std::string unknown = UnknownOptionProblem(*app.get_subcommand(argv[1]), typed);
+            if (!help && !unknown.empty()) throw CLI::ExtrasError(unknown, CLI::ExitCodes::ExtrasError);
+        }
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         // Help is a success; every other parse error, and every command's refusal of its

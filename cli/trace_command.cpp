@@ -1,10 +1,8 @@
 #include "trace_command.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -87,21 +85,6 @@ std::string TraceProblem(const TraceArguments& arguments, const char* argv0,
     return {};
 }
 
-// Why `path` cannot be written, found before a long trace rather than after it; empty when
-// it can. A file that was not there is not left behind.
-std::string CannotWrite(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const bool existed = fs::exists(fs::symlink_status(path, ec));
-    if (fs::is_directory(path, ec)) return "is a folder";
-    errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "ab");
-    if (!file) return errno ? std::strerror(errno) : "cannot be opened for writing";
-    std::fclose(file);
-    if (!existed) fs::remove(path, ec);
-    return {};
-}
-
 // What stops a trace before it starts: a missing plug-in, files that cannot be written.
 bool CanStart(const TraceOptions& options, std::ostream& err) {
     namespace fs = std::filesystem;
@@ -139,12 +122,10 @@ CommandRun AddTraceCommand(CLI::App& app, const char* argv0) {
         "directions with what the tables predict.");
     command->add_option("DIR", arguments->directory, "Folder holding the tables")->required();
     AddTableName(*command, arguments->tableName);
-    command->add_option("--incident", arguments->incident,
-                        "Incident direction: polar angle from the z axis and azimuth from the x "
-                        "axis, degrees")
-        ->delimiter(',')
-        ->expected(2)
-        ->type_name("THETA,PHI")
+    AddNumbers(*command, "--incident", arguments->incident, 2,
+               "Incident direction: polar angle from the z axis and azimuth from the x axis, "
+               "degrees",
+               "THETA,PHI")
         ->required();
     command->add_option("--rays", arguments->rays, "Number of rays (1e6 is fine)")
         ->type_name("N")
@@ -164,10 +145,8 @@ CommandRun AddTraceCommand(CLI::App& app, const char* argv0) {
                         "Value of the user parameter Transmission")
         ->type_name("T")
         ->capture_default_str();
-    command->add_option("--normal", arguments->normal, "Surface normal, a unit vector")
-        ->delimiter(',')
-        ->expected(3)
-        ->type_name("X,Y,Z")
+    AddNumbers(*command, "--normal", arguments->normal, 3, "Surface normal, a unit vector",
+               "X,Y,Z")
         ->default_str("0,0,1");
     command->add_option("--plugin", arguments->plugin,
                         "Plug-in library (default: the one beside this program)")

@@ -193,6 +193,9 @@ TEST_F(TraceTest, FailuresExitOneAndSayWhich) {
           "--plot", outputs.path() + "/no-folder/trace.png"},
          "--plot " + outputs.path() + "/no-folder/trace.png: cannot write there (No such file or "
          "directory); nothing traced"},
+        // DIR after the pair is DIR, not a third value of --incident.
+        {{"trace", "--incident", "12,30", incomplete.path(), "--plugin", PluginPath()},
+         "KORIVAT2417303.bin: missing"},
         {{"trace", dir->path(), "--incident", "12,30", "--rays", "10", "--plugin", PluginPath(),
           "--csv", outputs.path()},
          "--csv " + outputs.path() + ": cannot write there (is a folder); nothing traced"},
