@@ -79,7 +79,8 @@ void DrawFaultyPanel(cairo_t* cr, const Panel& panel) {
     cairo_rectangle(cr, left, top, PanelSize, PanelSize);
     cairo_fill(cr);
     cairo_set_source_rgb(cr, 0.8, 0.0, 0.0);
-    DrawText(cr, "FAULTY", left + PanelSize / 2, top + 22, 15, 0.5, 0.5, 0.0, true);
+    DrawText(cr, panel.fault == "missing" ? "MISSING" : "FAULTY", left + PanelSize / 2, top + 22,
+             15, 0.5, 0.5, 0.0, true);
     std::vector<std::string> lines = Wrapped(panel.fault, 22);
     if (lines.size() > 6) {
         lines.resize(6);
@@ -155,21 +156,17 @@ bool WriteSetPlot(const std::string& path, const std::string& dataDirectory,
 
     const Canvas canvas = MakeCanvas(SetPlotWidth, SetPlotHeight);
     cairo_t* cr = canvas.cr;
-    int faulty = 0;
     for (const Panel& panel : panels) {
-        if (panel.fault.empty()) {
+        if (panel.fault.empty())
             DrawLobePanel(cr, panel, peak);
-        } else {
+        else
             DrawFaultyPanel(cr, panel);
-            ++faulty;
-        }
         DrawFrameAndLabel(cr, panel);
     }
 
     char title[512];
     std::snprintf(title, sizeof title, "tabscatter check of %s:  %d tables, %s",
-                  dataDirectory.c_str(), TableCount,
-                  faulty ? (std::to_string(faulty) + " faulty").c_str() : "sound");
+                  dataDirectory.c_str(), TableCount, SetPlotState(faults).c_str());
     DrawText(cr, title, SetPlotWidth / 2.0, 36, 22, 0.5, 0.5, 0.0, true);
     DrawText(cr, "folded incident azimuth →", GridLeft + 3.5 * ColumnStep - 13, GridTop - 62, 16,
              0.5, 0.5);

@@ -49,21 +49,23 @@ int RunTabscatter(int argc, const char* const* argv, std::ostream& out, std::ost
         return ExitUsage;
     }
     // Every refusal of the command line begins with the program and the command it was for.
+    const char* commandName = argc > 1 && runs.count(argv[1]) ? argv[1] : nullptr;
     const std::string prefix =
-        argc > 1 && runs.count(argv[1]) ? "tabscatter " + std::string(argv[1]) + ": " : "tabscatter: ";
+        commandName ? "tabscatter " + std::string(commandName) + ": " : "tabscatter: ";
     app.failure_message([prefix](const CLI::App*, const CLI::Error& error) {
         return prefix + error.what() + "\nRun with --help for more information.\n";
     });
     try {
         // CLI11 would blame a mistyped option on the arguments around it, or take it for a
-        // missing one.
-        if (prefix != "tabscatter: ") {
+        // missing one. Help is help whatever else is typed.
+        if (commandName) {
             const std::vector<std::string> typed(argv + 2, argv + argc);
-            const bool help = std::find_if(typed.begin(), typed.end(), [](const std::string& a) {
-                                  return a == "--help" || a == "-h";
-                              }) != typed.end();
-            const std::string unknown = UnknownOptionProblem(*app.get_subcommand(argv[1]), typed);
-            if (!help && !unknown.empty()) throw CLI::ExtrasError(unknown, CLI::ExitCodes::ExtrasError);
+            const bool help = std::any_of(typed.begin(), typed.end(), [](const std::string& a) {
+                return a == "--help" || a == "-h";
+            });
+            const std::string unknown = UnknownOptionProblem(*app.get_subcommand(commandName), typed);
+            if (!help && !unknown.empty())
+                throw CLI::ExtrasError(unknown, CLI::ExitCodes::ExtrasError);
         }
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -220,7 +220,7 @@ int Trace(const TraceOptions& options, std::ostream& out, std::ostream& err) {
             err << "trace: faulty table " << faulty.id << " serves " << share
                 << " of these rays: " << faulty.firstProblem
                 << (faulty.problems > 1
-                        ? " (and " + std::to_string(faulty.problems - 1) + " more problems)"
+                        ? " (and " + tools::MoreProblems(faulty.problems - 1) + ")"
                         : std::string())
                 << "\n";
         }

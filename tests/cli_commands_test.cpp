@@ -10,6 +10,7 @@
 #include "cli_run.h"
 #include "exit_codes.h"
 #include "plugin_fixture.h"
+#include "set_plot.h"
 #include "tabscatter_app.h"
 #include "tabscatter_version.h"
 #include "write_target.h"
@@ -123,6 +124,21 @@ TEST(CliCommands, UsageErrorsExitTwoAndSayWhatIsWrong) {
         };
         if (!typed("--cone")) EXPECT_EQ(run.err.find(": --cone"), std::string::npos) << run.err;
     }
+}
+
+// The title of check's picture counts faulty tables and missing files apart.
+TEST(CliCommands, SetPictureTitleCountsMissingFilesApart) {
+    const auto faults = [](int faulty, int missing) {
+        std::vector<std::string> list(TableCount);
+        for (int i = 0; i < faulty; ++i) list[i] = "polarQuantiles entry 50: nan is not finite";
+        for (int i = 0; i < missing; ++i) list[TableCount - 1 - i] = "missing";
+        return list;
+    };
+    EXPECT_EQ(cli::SetPlotState(faults(0, 0)), "sound");
+    EXPECT_EQ(cli::SetPlotState(faults(0, 1)), "1 file missing");
+    EXPECT_EQ(cli::SetPlotState(faults(0, 4)), "4 files missing");
+    EXPECT_EQ(cli::SetPlotState(faults(2, 1)), "2 faulty, 1 file missing");
+    EXPECT_EQ(cli::SetPlotState(faults(1, 0)), "1 faulty");
 }
 
 TEST(CliCommands, VersionIsTheProjectVersion) {

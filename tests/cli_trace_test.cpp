@@ -1,5 +1,6 @@
 // tabscatter trace: the traced statistics against what the tables predict, counts that
 // do not depend on the number of threads, and the trace's failures and files.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -341,7 +342,7 @@ TEST_F(TraceTest, FaultyTablesThatServeTheIncidenceAreNamedWithTheirShares) {
         faultySet.path(),
         [](int id) {
             tools::ScatterTable table = (*tables)[TableIndexForId(id)];
-            if (id == 303) table.azimuth(12, 40) = -1.0f;
+            if (id == 303) table.azimuth(12, 40) = table.azimuth(20, 40) = -1.0f;
             return table;
         },
         tools::UnsoundTables::Write);
@@ -351,6 +352,7 @@ TEST_F(TraceTest, FaultyTablesThatServeTheIncidenceAreNamedWithTheirShares) {
     } cases[] = {
         {"12,30", "trace: faulty table 303 serves 60 % of these rays: azimuthQuantiles row 12 "
                   "column 40: -1 is below column 39"},
+        {"12,30", " (and 1 more problem)\n"},
         {"0,0", "trace: none of the faulty tables serves this incidence"},
     };
     for (const auto& c : cases) {
@@ -358,6 +360,35 @@ TEST_F(TraceTest, FaultyTablesThatServeTheIncidenceAreNamedWithTheirShares) {
                                            "--rays", "1000", "--plugin", PluginPath()});
         EXPECT_EQ(run.status, cli::ExitSuccess) << run.err;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    }
+}
+
+// The report echoes the incidence as typed, azimuth 0 to 360, and lists only the tables that
+// serve it: at a node, that one table.
+TEST_F(TraceTest, TheReportEchoesTheIncidenceAndTheTablesThatServeIt) {
+    const struct {
+        const char* incident;
+        const char* echoed;
+        std::vector<std::string> tables;
+    } cases[] = {
+        {"17,200", "17 degrees from the z axis, azimuth 200 degrees",
+         {"402     15, 15 degrees", "502     20, 15 degrees", "403     15, 30 degrees",
+          "503     20, 30 degrees"}},
+        {"10,0", "10 degrees from the z axis, azimuth 0 degrees",
+         {"301     10, 0 degrees              100.0000 %"}},
+    };
+    for (const auto& c : cases) {
+        const CommandRun run = Tabscatter({"trace", dir->path(), "--incident", c.incident,
+                                           "--rays", "100", "--plugin", PluginPath()});
+        ASSERT_EQ(run.status, cli::ExitSuccess) << run.err;
+        EXPECT_NE(run.out.find(c.echoed), std::string::npos) << run.out;
+        const std::size_t begin = run.out.find("stands for incidence");
+        const std::string shares =
+            run.out.substr(begin, run.out.find("\n\n", begin) - begin);
+        for (const std::string& table : c.tables)
+            EXPECT_NE(shares.find(table), std::string::npos) << shares;
+        EXPECT_EQ(std::count(shares.begin(), shares.end(), '\n'), std::ptrdiff_t(c.tables.size()))
+            << shares;
     }
 }
 
