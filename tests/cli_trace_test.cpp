@@ -11,6 +11,7 @@
 #include "cli_run.h"
 #include "exit_codes.h"
 #include "plugin_fixture.h"
+#include "program_path.h"
 #include "table_from_model.h"
 #include "tabscatter_app.h"
 #include "progress_bar.h"
@@ -453,6 +454,47 @@ TEST_F(TraceTest, CtrlCLeavesNoCopyOfThePlugin) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
     EXPECT_TRUE(fs::is_empty(temporary.path()));
+}
+
+// A run killed outright leaves its copy of the plug-in; the next trace removes it, and no copy
+// of a run still going.
+TEST_F(TraceTest, ATraceRemovesTheCopiesOfRunsThatEnded) {
+    pid_t ended = 0;
+    char truePath[] = "/bin/true";
+    char* trueArgv[] = {truePath, nullptr};
+    ASSERT_EQ(posix_spawn(&ended, truePath, nullptr, nullptr, trueArgv, environ), 0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+
+    TempDir temporary;
+    const std::string endedCopy = "tabscatter-" + std::to_string(ended) + "-0.so";
+    const std::vector<std::string> kept{
+        "tabscatter-" + std::to_string(getpid()) + "-99999.so",  // this run's
+        "tabscatter-" + std::to_string(getppid()) + "-2.so",  // another live run's
+        "tabscatter-" + std::to_string(ended) + "-0.so.txt", "tabscatter-x-0.so",
+        "tabscatter-" + std::to_string(ended) + ".so"};
+    const auto make = [&](const std::string& name) {
+        std::ofstream(temporary.path() + "/" + name) << "copy";
+    };
+    make(endedCopy);
+    for (const std::string& name : kept) make(name);
+
+    EXPECT_EQ(cli::RemoveCopiesOfEndedRuns(temporary.path()), 1);
+    EXPECT_FALSE(fs::exists(temporary.path() + "/" + endedCopy));
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(temporary.path() + "/" + name)) << name;
+
+    // The trace does it before it loads its own copy.
+    make(endedCopy);
+    const char* saved = std::getenv("TMPDIR");
+    const std::string savedTmpdir = saved ? saved : "";
+    setenv("TMPDIR", temporary.path().c_str(), 1);
+    const CommandRun run = Tabscatter({"trace", dir->path(), "--incident", "12,30", "--rays",
+                                       "100", "--plugin", PluginPath()});
+    saved ? setenv("TMPDIR", savedTmpdir.c_str(), 1) : unsetenv("TMPDIR");
+    EXPECT_EQ(run.status, cli::ExitSuccess) << run.err;
+    EXPECT_FALSE(fs::exists(temporary.path() + "/" + endedCopy));
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(temporary.path() + "/" + name)) << name;
 }
 
 }  // namespace
