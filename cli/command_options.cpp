@@ -151,6 +151,12 @@ std::string EmptyDirectoryProblem(const std::string& tableName) {
            ")";
 }
 
+void AddPlot(CLI::App& command, std::string& plot, const std::string& description) {
+    command.add_option("--plot", plot, description)
+        ->type_name("FILE.png")
+        ->group(PicturesAvailable() ? "Options" : "");
+}
+
 std::string PlotProblem(const std::string& plot) {
     if (plot.empty()) return {};
     if (!PicturesAvailable()) return NoPicturesProblem;

@@ -47,6 +47,10 @@ std::string UnknownOptionProblem(const CLI::App& command, const std::vector<std:
 // An empty DIR would put the tables at the root of the file system.
 std::string EmptyDirectoryProblem(const std::string& tableName);
 
+// --plot FILE.png. A build that draws no pictures keeps the option, to say so when it is
+// given, but leaves it out of the help.
+void AddPlot(CLI::App& command, std::string& plot, const std::string& description);
+
 // Empty when `plot` names no picture or a PNG file this build can draw.
 std::string PlotProblem(const std::string& plot);
 

@@ -12,6 +12,7 @@
 #include "exit_codes.h"
 #include "import_command.h"
 #include "make_tables_command.h"
+#include "pictures.h"
 #include "tabscatter_version.h"
 #include "trace_command.h"
 
@@ -25,12 +26,12 @@ int RunTabscatter(int argc, const char* const* argv, std::ostream& out, std::ost
     app.allow_windows_style_options(false);
     app.require_subcommand(1);
     app.set_version_flag("--version", "tabscatter " TABSCATTER_VERSION);
-    app.footer(
-        "Example:\n"
-        "  tabscatter make-tables sample-tables\n"
-        "  tabscatter import my-diffuser diffuser.csv\n"
-        "  tabscatter check sample-tables\n"
-        "  tabscatter trace sample-tables --incident 12,30 --plot trace.png");
+    app.footer(std::string("Example:\n"
+                           "  tabscatter make-tables sample-tables\n"
+                           "  tabscatter import my-diffuser diffuser.csv\n"
+                           "  tabscatter check sample-tables\n"
+                           "  tabscatter trace sample-tables --incident 12,30") +
+               (PicturesAvailable() ? " --plot trace.png" : ""));
 
     // Each command registers its own options and checks; the app only runs the one named.
     const char* argv0 = argc > 0 ? argv[0] : nullptr;

@@ -14,6 +14,7 @@
 #include "measurement_compare.h"
 #include "model/angles.h"
 #include "number_text.h"
+#include "pictures.h"
 #include "program_path.h"
 #include "progress_bar.h"
 #include "table_check.h"
@@ -151,8 +152,7 @@ CommandRun AddTraceCommand(CLI::App& app, const char* argv0) {
     command->add_option("--plugin", arguments->plugin,
                         "Plug-in library (default: the one beside this program)")
         ->type_name("PATH");
-    command->add_option("--plot", arguments->plot, "Write a PNG picture of the trace")
-        ->type_name("FILE.png");
+    AddPlot(*command, arguments->plot, "Write a PNG picture of the trace");
     command->add_option("--csv", arguments->csv, "Write the scatter-angle histogram as CSV")
         ->type_name("FILE");
     CLI::Option* measurement = command->add_option(
@@ -172,11 +172,19 @@ CommandRun AddTraceCommand(CLI::App& app, const char* argv0) {
                       "the straight-through direction")
         ->needs(measurement);
     command->footer(
-        "Examples:\n"
-        "  tabscatter trace glossy --incident 12,30\n"
-        "  tabscatter trace glossy --incident 22,45 --rays 1e7 --plot trace.png --csv angles.csv\n"
-        "  tabscatter trace glossy --incident 0,0 --seed 7 --plugin build/libtabscatter.so\n"
-        "  tabscatter trace glossy --incident 12,30 --measurement glossy.astm --plot compare.png");
+        PicturesAvailable()
+            ? "Examples:\n"
+              "  tabscatter trace glossy --incident 12,30\n"
+              "  tabscatter trace glossy --incident 22,45 --rays 1e7 --plot trace.png --csv "
+              "angles.csv\n"
+              "  tabscatter trace glossy --incident 0,0 --seed 7 --plugin build/libtabscatter.so\n"
+              "  tabscatter trace glossy --incident 12,30 --measurement glossy.astm --plot "
+              "compare.png"
+            : "Examples:\n"
+              "  tabscatter trace glossy --incident 12,30\n"
+              "  tabscatter trace glossy --incident 22,45 --rays 1e7 --csv angles.csv\n"
+              "  tabscatter trace glossy --incident 0,0 --seed 7 --plugin tabscatter.dll\n"
+              "  tabscatter trace glossy --incident 12,30 --measurement glossy.astm");
     AddChecks(*command, [arguments, options, argv0] {
         return TraceProblem(*arguments, argv0, *options);
     });
