@@ -124,17 +124,18 @@ void DrawFrameAndLabel(cairo_t* cr, const Panel& panel) {
     cairo_restore(cr);
 }
 
-// The widest 99th percentile of the sound tables, rounded up to a tidy number of degrees:
-// one extent for every panel, so that widths compare.
+// The widest cone of the sound tables (their last polar quantile), with a margin, rounded up
+// to a tidy number of degrees: one extent for every panel, so that widths compare, and wide
+// enough that no lobe is cut flat at a panel's edge.
 double CommonReach(const std::vector<Panel>& panels, const tools::TableSetCheck& check) {
     double widest = 0.0;
     for (const Panel& panel : panels)
         if (panel.fault.empty())
-            widest = std::max(widest, check.tables[TableIndexForId(panel.id)].polarQuantiles[99]);
+            widest = std::max(widest, check.tables[TableIndexForId(panel.id)].polarQuantiles[100]);
     if (!(widest > 0.0)) return 10.0;
     const double steps[] = {0.5, 1, 2, 2.5, 5, 10, 15, 20, 25, 30, 40, 50, 60};
     for (double step : steps)
-        if (step >= 1.1 * widest) return step;
+        if (step >= 1.05 * widest) return step;
     return 60.0;
 }
 
