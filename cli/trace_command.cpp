@@ -155,10 +155,14 @@ CommandRun AddTraceCommand(CLI::App& app, const char* argv0) {
     AddPlot(*command, arguments->plot, "Write a PNG picture of the trace");
     command->add_option("--csv", arguments->csv, "Write the scatter-angle histogram as CSV")
         ->type_name("FILE");
-    CLI::Option* measurement = command->add_option(
-        "--measurement", arguments->measurement,
-        "Compare the trace with this measured BSDF (ASTM E1392 layout or CSV), interpolated to "
-        "the incidence as import does; --plot then draws the comparison")->type_name("FILE");
+    CLI::Option* measurement =
+        command
+            ->add_option("--measurement", arguments->measurement,
+                         std::string("Compare the trace with this measured BSDF (ASTM E1392 "
+                                     "layout or CSV), interpolated to the incidence as import "
+                                     "does") +
+                             (PicturesAvailable() ? "; --plot then draws the comparison" : ""))
+            ->type_name("FILE");
     command->add_option("--format", arguments->format, "Measurement format (default: from content)")
         ->check(CLI::IsMember(FormatNames(true)))
         ->type_name("astm|csv")
