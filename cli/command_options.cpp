@@ -124,7 +124,11 @@ std::size_t EditDistance(const std::string& a, const std::string& b) {
 std::string UnknownOptionProblem(const CLI::App& command, const std::vector<std::string>& typed) {
     for (const std::string& argument : typed) {
         if (argument == "--") break;
-        if (argument.size() < 3 || argument.compare(0, 2, "--") != 0) continue;
+        // "--name", or "-name" with one dash too few; "-5" is a number.
+        const bool dashed = argument.size() >= 2 && argument[0] == '-' &&
+                            (argument[1] == '-' ? argument.size() > 2
+                                                : std::isalpha(static_cast<unsigned char>(argument[1])));
+        if (!dashed) continue;
         const std::string name = argument.substr(0, argument.find('='));
         if (command.get_option_no_throw(name) || command.get_parent()->get_option_no_throw(name))
             continue;

@@ -40,8 +40,9 @@ CLI::Option* AddNumbers(CLI::App& command, const std::string& name, std::vector<
                         std::size_t count, const std::string& description,
                         const std::string& typeName);
 
-// The first option typed after the command that neither it nor the program takes, with the
-// closest of the command's own by edit distance; empty when every option typed is known.
+// The first option typed after the command ("--name", or "-name") that neither it nor the
+// program takes, with the closest of the command's own by edit distance; empty when every
+// option typed is known.
 std::string UnknownOptionProblem(const CLI::App& command, const std::vector<std::string>& typed);
 
 // An empty DIR would put the tables at the root of the file system.

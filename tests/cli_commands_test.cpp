@@ -104,6 +104,7 @@ TEST(CliCommands, UsageErrorsExitTwoAndSayWhatIsWrong) {
          "tabscatter import: unknown option --colum; did you mean --column?\n"},
         {{"make-tables", "dir", "--modle=abg"}, "unknown option --modle; did you mean --model?"},
         {{"check", "dir", "--incident", "1,2"}, "unknown option --incident\n"},
+        {{"trace", "dir", "-incident", "1,2"}, "unknown option -incident; did you mean --incident?"},
         {{"check", "dir", "--frobnicate"}, "tabscatter check: unknown option --frobnicate\n"},
         {{"trace", "dir", "--incident", "twelve,30"}, "--incident"},
         {{"trace", "dir", "--incident", "200,30"}, "the polar angle must lie from 0 to 180"},
