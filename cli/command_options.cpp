@@ -125,9 +125,9 @@ std::string UnknownOptionProblem(const CLI::App& command, const std::vector<std:
     for (const std::string& argument : typed) {
         if (argument == "--") break;
         // "--name", or "-name" with one dash too few; "-5" is a number.
+        const unsigned char second = argument.size() >= 2 ? argument[1] : 0;
         const bool dashed = argument.size() >= 2 && argument[0] == '-' &&
-                            (argument[1] == '-' ? argument.size() > 2
-                                                : std::isalpha(static_cast<unsigned char>(argument[1])));
+                            (second == '-' ? argument.size() > 2 : std::isalpha(second) != 0);
         if (!dashed) continue;
         const std::string name = argument.substr(0, argument.find('='));
         if (command.get_option_no_throw(name) || command.get_parent()->get_option_no_throw(name))

@@ -64,7 +64,8 @@ int RunTabscatter(int argc, const char* const* argv, std::ostream& out, std::ost
             const bool help = std::any_of(typed.begin(), typed.end(), [](const std::string& a) {
                 return a == "--help" || a == "-h";
             });
-            const std::string unknown = UnknownOptionProblem(*app.get_subcommand(commandName), typed);
+            const std::string unknown =
+                UnknownOptionProblem(*app.get_subcommand(commandName), typed);
             if (!help && !unknown.empty())
                 throw CLI::ExtrasError(unknown, CLI::ExitCodes::ExtrasError);
         }

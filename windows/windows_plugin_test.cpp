@@ -371,11 +371,13 @@ DWORD WaitForExit(PROCESS_INFORMATION& process, DWORD milliseconds = 120000) {
 // of a run still going.
 TEST(WindowsCommand, ATraceRemovesTheCopiesOfRunsThatEnded) {
     TempDir temporary, tables;
-    PROCESS_INFORMATION made = StartCommand("make-tables \"" + tables.path() + "\"", temporary.path());
+    PROCESS_INFORMATION made =
+        StartCommand("make-tables \"" + tables.path() + "\"", temporary.path());
     const DWORD ended = made.dwProcessId;
     ASSERT_EQ(WaitForExit(made), 0u);
 
-    const std::string endedCopy = temporary.path() + "\\tabscatter-" + std::to_string(ended) + "-0.dll";
+    const std::string endedCopy =
+        temporary.path() + "\\tabscatter-" + std::to_string(ended) + "-0.dll";
     const std::string liveCopy =
         temporary.path() + "\\tabscatter-" + std::to_string(GetCurrentProcessId()) + "-0.dll";
     std::ofstream(endedCopy) << "copy";
