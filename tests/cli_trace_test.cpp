@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <boost/math/special_functions/gamma.hpp>
+
 #include "cli_run.h"
 #include "exit_codes.h"
 #include "plugin_fixture.h"
@@ -267,6 +269,37 @@ TEST_F(TraceTest, ASoundSetIsFlaggedAtTheRateStated) {
     EXPECT_LE(below[1], 34);
     EXPECT_GE(below[2], 76);  // expected 100
     EXPECT_LE(below[2], 124);
+}
+
+// Where the tables expect too few refusals for a cell of their own, the refusals are judged
+// apart by their Poisson tail, and the trace is flagged when either test falls below half the
+// flag's level: refusals whose tail lies between 0.5 % and 1 % do not flag a sound trace on
+// their own, and below 0.5 % they do.
+TEST_F(TraceTest, RefusalsJudgedApartShareTheFlagsLevel) {
+    cli::TraceSetup setup = Setup(20.02, 30.0, 1000, 4);
+    const cli::TracePrediction prediction = cli::PredictTrace(*tables, setup.incident, setup.normal);
+    ASSERT_GT(prediction.acceptedShare, 0.99);
+    ASSERT_LT(prediction.acceptedShare, 1.0);
+    cli::TraceCounts counts = cli::ShapedCounts(setup.incident, prediction.maxAngleDegrees);
+    std::string error;
+    ASSERT_TRUE(cli::RunTrace(setup, counts, error)) << error;
+    const auto tailOf = [&](std::uint64_t refused) {
+        const double rays = static_cast<double>(counts.accepted + refused);
+        return boost::math::gamma_p(static_cast<double>(refused),
+                                    rays * (1.0 - prediction.acceptedShare));
+    };
+    for (const double level : {cli::FlagBelowPValue, 0.5 * cli::FlagBelowPValue}) {
+        std::uint64_t refused = 1;
+        while (tailOf(refused) >= level) ++refused;
+        cli::TraceCounts judged = counts;
+        judged.refused = refused;
+        const cli::Agreement agreement = cli::JudgeAgreement(prediction, judged);
+        ASSERT_FALSE(agreement.refusedCell);
+        ASSERT_GT(agreement.chiSquarePValue, 0.05);
+        EXPECT_LT(agreement.refusedTail, level);
+        EXPECT_EQ(agreement.Flagged(), level < cli::FlagBelowPValue)
+            << refused << " refused, tail " << agreement.refusedTail;
+    }
 }
 
 TEST_F(TraceTest, ATableOffByASmallShiftIsFlagged) {

@@ -389,6 +389,8 @@ const BadInput BadInputs[] = {
     {"no samples after the VARS line", Vars, "", "meas:1: no samples after the VARS line"},
     {"NUM_POINTS disagrees", "NUM_POINTS 3\n" + Vars + "0,0,0,0,1\n", "",
      "meas:1: NUM_POINTS says 3 samples, the file holds 1"},
+    {"NUM_POINTS 0 with samples", "NUM_POINTS 0\n" + Vars + "0,0,0,0,1\n", "",
+     "meas:1: NUM_POINTS says 0 samples, the file holds 1"},
     {"NUM_POINTS no count", "NUM_POINTS many\n" + Vars, "",
      "meas:1: NUM_POINTS 'many' is no count of samples"},
     {"control characters, shown as ?", Header + std::string("0,0,\x01\x1b[1m\0,0,1\n", 15), "",
