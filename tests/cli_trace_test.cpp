@@ -412,6 +412,42 @@ TEST(TraceProgress, ALongRunSaysSoAndTheTimeLeftReadsWell) {
     EXPECT_EQ(cli::DurationText(200), "3 min 20 s");
 }
 
+// The line's text, its counts with thousands separators and an estimate only once the rate
+// is steady: a phase's slow start never reads as hours to go.
+TEST(TraceProgress, TheLineCountsInThousandsAndEstimatesOnlyWhenSteady) {
+    const struct {
+        const char* label;
+        std::uint64_t done, total;
+        double elapsed;
+        const char* text;
+    } cases[] = {
+        {"", 12288, 30000, 4.0,
+         "[############..................]  40 %  12,288 of 30,000 rays  6 s left"},
+        // Too early to judge: the time run so far instead of an estimate.
+        {"", 1, 35, 16.0, "[..............................]   2 %  1 of 35 rays  16 s so far"},
+        {"", 500000, 1000000, 1.0, "[###############...............]  50 %  500,000 of 1,000,000 rays  1 s so far"},
+        {"", 1000000, 1000000, 9.0, "[##############################] 100 %  1,000,000 of 1,000,000 rays  9 s so far"},
+        {"reading diffuser.csv", 0, 0, 3.2, "reading diffuser.csv  3 s so far"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cli::ProgressText(c.label, c.done, c.total, "rays", c.elapsed), c.text);
+    EXPECT_LT(cli::SteadyTimeLeft(16.0, 1, 35), 0.0);
+    EXPECT_DOUBLE_EQ(cli::SteadyTimeLeft(10.0, 10, 100), 90.0);
+}
+
+TEST(TraceProgress, EachPhaseKeepsAClockOfItsOwn) {
+    double now = 100.0;
+    cli::ProgressBar bar(0, false, "", [&now] { return now; });
+    bar.Phase("reading big.csv");
+    now += 12.0;
+    EXPECT_EQ(bar.Text(), "reading big.csv  12 s so far");
+    // The tables start after the long reading; their estimate counts from their own start.
+    bar.Phase("tables", 35, "tables");
+    now += 3.0;
+    bar.Show(7);
+    EXPECT_EQ(bar.Text(), "tables  [######........................]  20 %  7 of 35 tables  12 s left");
+}
+
 }  // namespace
 }  // namespace tabscatter::testing
 
