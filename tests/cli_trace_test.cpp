@@ -14,6 +14,7 @@
 #include "program_path.h"
 #include "table_from_model.h"
 #include "tabscatter_app.h"
+#include "plot_titles.h"
 #include "progress_bar.h"
 #include "trace_agreement.h"
 #include "trace_command.h"
@@ -433,6 +434,42 @@ TEST(TraceProgress, TheLineCountsInThousandsAndEstimatesOnlyWhenSteady) {
         EXPECT_EQ(cli::ProgressText(c.label, c.done, c.total, "rays", c.elapsed), c.text);
     EXPECT_LT(cli::SteadyTimeLeft(16.0, 1, 35), 0.0);
     EXPECT_DOUBLE_EQ(cli::SteadyTimeLeft(10.0, 10, 100), 90.0);
+}
+
+// A long path gives way to the figures: its last components stay, behind an ellipsis.
+TEST(PlotTitles, ALongPathKeepsItsLastComponents) {
+    const struct {
+        const char* path;
+        std::size_t most;
+        const char* shown;
+    } cases[] = {
+        {"sets/diffuser", 40, "sets/diffuser"},
+        {"/home/lab/projects/2026/optics/sets/ground-glass", 24, "\xE2\x80\xA6/sets/ground-glass"},
+        {"/home/lab/a-very-long-folder-name-indeed", 12, "\xE2\x80\xA6/a-very-long-folder-name-indeed"},
+        {"C:\\lab\\measurements\\opal.csv", 24, "\xE2\x80\xA6/measurements\\opal.csv"},
+        {"no-separator-at-all-in-this-name", 10, "no-separator-at-all-in-this-name"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cli::ShortPath(c.path, c.most), c.shown) << c.path;
+}
+
+TEST(PlotTitles, TheTraceTitleGivesTheSharesAndMarksFaultyTables) {
+    cli::TraceSetup setup;
+    setup.dataDirectory = "/home/lab/projects/2026/optics/very/deep/folders/sets/ground-glass";
+    setup.incident = tools::DirectionAt(10.0, 0.0);
+    cli::TraceCounts counts;
+    counts.accepted = 990000;
+    counts.refused = 10000;
+    cli::TracePrediction prediction;
+    cli::TracePlotTitle title = cli::TitleOfTracePlot(setup, prediction, counts);
+    EXPECT_EQ(title.heading, "tabscatter trace of \xE2\x80\xA6/very/deep/folders/sets/ground-glass:  incidence "
+                             "10° from the z axis at azimuth 0°");
+    EXPECT_EQ(title.figures, "1,000,000 rays:  99.0 % accepted,  1.0 % refused");
+    EXPECT_EQ(title.warning, "");
+
+    prediction.faultyTables = {{305, 0.25, "a negative weight", 1}, {401, 0.05, "no rows", 2}};
+    title = cli::TitleOfTracePlot(setup, prediction, counts);
+    EXPECT_EQ(title.warning,
+              "Faulty tables 305, 401 serve 30.0 % of the rays: tabscatter check names the faults");
 }
 
 TEST(TraceProgress, EachPhaseKeepsAClockOfItsOwn) {
