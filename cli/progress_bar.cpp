@@ -21,9 +21,11 @@ namespace {
 constexpr double QuietSeconds = 0.5;
 constexpr auto RedrawEvery = std::chrono::milliseconds(200);
 constexpr int BarWidth = 30;
-// An estimate is shown once the phase has run this long and done this share of its work.
+// An estimate is shown once the phase has run this long and done this share of its work,
+// or has simply run long enough for its rate to tell.
 constexpr double SteadyAfterSeconds = 2.0;
 constexpr double SteadyAfterShare = 0.05;
+constexpr double SteadyAnywayAfterSeconds = 10.0;
 }  // namespace
 
 double SteadySeconds() {
@@ -40,8 +42,10 @@ bool StderrIsTerminal() {
 }
 
 double SteadyTimeLeft(double elapsedSeconds, std::uint64_t done, std::uint64_t total) {
-    if (total == 0 || done == 0 || done >= total || elapsedSeconds < SteadyAfterSeconds ||
-        static_cast<double>(done) < SteadyAfterShare * static_cast<double>(total))
+    if (total == 0 || done == 0 || done >= total || elapsedSeconds < SteadyAfterSeconds)
+        return -1.0;
+    if (static_cast<double>(done) < SteadyAfterShare * static_cast<double>(total) &&
+        elapsedSeconds < SteadyAnywayAfterSeconds)
         return -1.0;
     return elapsedSeconds * static_cast<double>(total - done) / static_cast<double>(done);
 }

@@ -19,8 +19,8 @@ using ProgressClock = std::function<double()>;
 double SteadySeconds();
 
 // The time left, from `done` of `total` after `elapsedSeconds`; negative until the rate is
-// steady (the phase has run a few seconds and done a share of its work), so that a slow
-// start never reads as an hour to go.
+// steady (the phase has run a few seconds and done a share of its work, or run ten
+// seconds), so that a slow start never reads as an hour to go.
 double SteadyTimeLeft(double elapsedSeconds, std::uint64_t done, std::uint64_t total);
 
 // One line of the display: "[####....]  40 %  12,288 of 30,000 rays  4 s left" or, with no

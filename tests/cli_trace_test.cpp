@@ -425,14 +425,18 @@ TEST(TraceProgress, TheLineCountsInThousandsAndEstimatesOnlyWhenSteady) {
         {"", 12288, 30000, 4.0,
          "[############..................]  40 %  12,288 of 30,000 rays  6 s left"},
         // Too early to judge: the time run so far instead of an estimate.
-        {"", 1, 35, 16.0, "[..............................]   2 %  1 of 35 rays  16 s so far"},
+        {"", 1, 35, 1.5, "[..............................]   2 %  1 of 35 rays  2 s so far"},
+        {"", 1, 100, 5.0, "[..............................]   1 %  1 of 100 rays  5 s so far"},
+        // A long run's rate tells after a while, however small the share done.
+        {"", 10000000, 1000000000, 12.0,
+         "[..............................]   1 %  10,000,000 of 1,000,000,000 rays  19 min 48 s left"},
         {"", 500000, 1000000, 1.0, "[###############...............]  50 %  500,000 of 1,000,000 rays  1 s so far"},
         {"", 1000000, 1000000, 9.0, "[##############################] 100 %  1,000,000 of 1,000,000 rays  9 s so far"},
         {"reading diffuser.csv", 0, 0, 3.2, "reading diffuser.csv  3 s so far"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(cli::ProgressText(c.label, c.done, c.total, "rays", c.elapsed), c.text);
-    EXPECT_LT(cli::SteadyTimeLeft(16.0, 1, 35), 0.0);
+    EXPECT_LT(cli::SteadyTimeLeft(1.5, 1, 35), 0.0);
     EXPECT_DOUBLE_EQ(cli::SteadyTimeLeft(10.0, 10, 100), 90.0);
 }
 
