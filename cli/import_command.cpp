@@ -15,6 +15,7 @@
 #include "import_self_check.h"
 #include "model/angles.h"
 #include "number_text.h"
+#include "plot_titles.h"
 #include "program_path.h"
 #include "progress_bar.h"
 #include "scatter_table.h"
@@ -258,7 +259,7 @@ int ImportMeasurement(const ImportCommandOptions& options, std::ostream& out, st
     tools::Measurement measurement;
     std::string error;
     ProgressBar bar(0, options.progress);
-    bar.Phase("reading " + options.file);
+    bar.Phase("reading " + ShortPath(options.file, TitlePathCharacters));
     if (!tools::ReadMeasurement(options.file, options.read, measurement, error)) {
         bar.Finish();
         err << "import: " << error << "\n";

@@ -20,7 +20,8 @@ namespace {
 // Work done within this long never shows a line.
 constexpr double QuietSeconds = 0.5;
 constexpr auto RedrawEvery = std::chrono::milliseconds(200);
-constexpr int BarWidth = 30;
+// Narrow enough that the longest line fits a terminal of 80 columns.
+constexpr int BarWidth = 20;
 // An estimate is shown once the phase has run this long and done this share of its work,
 // or has simply run long enough for its rate to tell.
 constexpr double SteadyAfterSeconds = 2.0;

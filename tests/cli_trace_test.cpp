@@ -423,15 +423,15 @@ TEST(TraceProgress, TheLineCountsInThousandsAndEstimatesOnlyWhenSteady) {
         const char* text;
     } cases[] = {
         {"", 12288, 30000, 4.0,
-         "[############..................]  40 %  12,288 of 30,000 rays  6 s left"},
+         "[########............]  40 %  12,288 of 30,000 rays  6 s left"},
         // Too early to judge: the time run so far instead of an estimate.
-        {"", 1, 35, 1.5, "[..............................]   2 %  1 of 35 rays  2 s so far"},
-        {"", 1, 100, 5.0, "[..............................]   1 %  1 of 100 rays  5 s so far"},
+        {"", 1, 35, 1.5, "[....................]   2 %  1 of 35 rays  2 s so far"},
+        {"", 1, 100, 5.0, "[....................]   1 %  1 of 100 rays  5 s so far"},
         // A long run's rate tells after a while, however small the share done.
         {"", 10000000, 1000000000, 12.0,
-         "[..............................]   1 %  10,000,000 of 1,000,000,000 rays  19 min 48 s left"},
-        {"", 500000, 1000000, 1.0, "[###############...............]  50 %  500,000 of 1,000,000 rays  1 s so far"},
-        {"", 1000000, 1000000, 9.0, "[##############################] 100 %  1,000,000 of 1,000,000 rays  9 s so far"},
+         "[....................]   1 %  10,000,000 of 1,000,000,000 rays  19 min 48 s left"},
+        {"", 500000, 1000000, 1.0, "[##########..........]  50 %  500,000 of 1,000,000 rays  1 s so far"},
+        {"", 1000000, 1000000, 9.0, "[####################] 100 %  1,000,000 of 1,000,000 rays  9 s so far"},
         {"reading diffuser.csv", 0, 0, 3.2, "reading diffuser.csv  3 s so far"},
     };
     for (const auto& c : cases)
@@ -486,7 +486,7 @@ TEST(TraceProgress, EachPhaseKeepsAClockOfItsOwn) {
     bar.Phase("tables", 35, "tables");
     now += 3.0;
     bar.Show(7);
-    EXPECT_EQ(bar.Text(), "tables  [######........................]  20 %  7 of 35 tables  12 s left");
+    EXPECT_EQ(bar.Text(), "tables  [####................]  20 %  7 of 35 tables  12 s left");
 }
 
 }  // namespace
