@@ -8,6 +8,7 @@
 
 #include "model/angles.h"
 #include "plot_drawing.h"
+#include "plot_titles.h"
 
 namespace tabscatter::cli {
 
@@ -140,14 +141,12 @@ bool WriteComparePlot(const std::string& path, const TraceSetup& setup,
     const tools::Incidence incidence = tools::IncidenceOf(setup.incident);
     const bool traced = std::any_of(comparison.traced.begin(), comparison.traced.end(),
                                     [](double value) { return value > 0.0; });
-    char title[640];
-    std::snprintf(title, sizeof title, "tabscatter trace of %s against %s:  incidence %.4g°, azimuth %.4g°",
-                  setup.dataDirectory.c_str(), measurementFile.c_str(), incidence.polarDegrees,
-                  incidence.azimuthDegrees);
-    DrawText(cr, title, ComparePlotWidth / 2.0, 30, 21, 0.5, 0.5, 0.0, true);
+    const double width = ComparePlotWidth - 40.0;
+    DrawTextWithin(cr, ComparePlotHeading(setup, measurementFile), ComparePlotWidth / 2.0, 30,
+                   21, width, 0.5, 0.5, true);
     const std::string summary = traced ? AgreementSummary(comparison)
                                        : comparison.origin + ": no ray traced within the cone";
-    DrawText(cr, summary, ComparePlotWidth / 2.0, 60, 17, 0.5, 0.5, 0.0, true);
+    DrawTextWithin(cr, summary, ComparePlotWidth / 2.0, 60, 17, width, 0.5, 0.5, true);
 
     const double peak = *std::max_element(comparison.measured.begin(), comparison.measured.end());
     DrawLobe(cr, LobeArea(comparison, 120.0), comparison.measured, comparison.bins, peak,

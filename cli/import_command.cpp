@@ -1,11 +1,13 @@
 #include "import_command.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "command_options.h"
@@ -13,6 +15,7 @@
 #include "import_self_check.h"
 #include "model/angles.h"
 #include "number_text.h"
+#include "plot_titles.h"
 #include "program_path.h"
 #include "progress_bar.h"
 #include "scatter_table.h"
@@ -255,21 +258,31 @@ int ImportMeasurement(const ImportCommandOptions& options, std::ostream& out, st
 
     tools::Measurement measurement;
     std::string error;
+    ProgressBar bar(0, options.progress);
+    bar.Phase("reading " + ShortPath(options.file, TitlePathCharacters));
     if (!tools::ReadMeasurement(options.file, options.read, measurement, error)) {
+        bar.Finish();
         err << "import: " << error << "\n";
         return ExitFailure;
     }
+    bar.Finish();
+    // What was read shows before the lobes are built, the longest part of a large import.
+    std::ostringstream report;
+    ReportMeasurement(measurement, options.read.incidenceToleranceDegrees, report);
+    out << report.str() << std::flush;
 
     tools::ImportResult result;
-    {
-        ProgressBar bar(TableCount, options.progress, "tables");
-        tools::ImportOptions importOptions = options.import;
-        importOptions.progress = [&bar](int done) { bar.Show(done); };
-        if (!tools::ImportTables(measurement, importOptions, result, error)) {
-            bar.Finish();
-            err << "import: " << error << "\n";
-            return ExitFailure;
-        }
+    tools::ImportOptions importOptions = options.import;
+    importOptions.stageStarted = [&bar](const char* stage) {
+        const bool tables = std::string(stage) == "tables";
+        bar.Phase(stage, tables ? TableCount : 0, tables ? "tables" : "");
+    };
+    importOptions.progress = [&bar](int done) { bar.Show(static_cast<std::uint64_t>(done)); };
+    const bool imported = tools::ImportTables(measurement, importOptions, result, error);
+    bar.Finish();
+    if (!imported) {
+        err << "import: " << error << "\n";
+        return ExitFailure;
     }
 
     // Every table is sound by now; the set is written as one step, under temporary names
@@ -285,8 +298,7 @@ int ImportMeasurement(const ImportCommandOptions& options, std::ostream& out, st
 
     // The report goes to stdout and, with the warnings, into a file beside the set, where it
     // stays with the tables it describes.
-    std::ostringstream report;
-    ReportMeasurement(measurement, options.read.incidenceToleranceDegrees, report);
+    const std::size_t readPart = report.str().size();
     ReportTables(result, !(options.import.coneDegrees > 0.0), report);
     for (const std::string& note : result.notes) report << note << "\n";
     std::ostringstream warnings;
@@ -301,7 +313,7 @@ int ImportMeasurement(const ImportCommandOptions& options, std::ostream& out, st
     std::ofstream file(reportPath, std::ios::binary);
     file << report.str() << warnings.str() << last;
     file.close();
-    out << report.str();
+    out << report.str().substr(readPart);
     err << warnings.str();
     if (!file)
         err << "import: warning: the report could not be written to " << reportPath << "\n";

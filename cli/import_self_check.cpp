@@ -13,6 +13,7 @@
 #include "measurement_compare.h"
 #include "number_text.h"
 #include "plane_of_incidence.h"
+#include "progress_bar.h"
 #include "scatter_table.h"
 #include "table_set_write.h"
 #include "trace_command.h"
@@ -48,6 +49,7 @@ Checked CheckAt(const tools::MeasuredIncidence& incidence, const std::string& da
     setup.rays = options.rays;
     setup.seed = options.seed;
     setup.threads = std::max(options.import.threads, 1);
+    setup.progress = StderrIsTerminal();
     TraceCounts counts = ShapedCounts(setup.incident, reachDegrees);
     Checked checked;
     if (!RunTrace(setup, counts, checked.failure)) return checked;

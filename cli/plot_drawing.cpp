@@ -74,6 +74,19 @@ void DrawText(cairo_t* cr, const std::string& text, double x, double y, double s
     cairo_restore(cr);
 }
 
+void DrawTextWithin(cairo_t* cr, const std::string& text, double x, double y, double size,
+                    double maxWidth, double anchorX, double anchorY, bool bold) {
+    cairo_save(cr);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, text.c_str(), &extents);
+    cairo_restore(cr);
+    if (extents.x_advance > maxWidth) size *= maxWidth / extents.x_advance;
+    DrawText(cr, text, x, y, size, anchorX, anchorY, 0.0, bold);
+}
+
 void DrawAxes(cairo_t* cr, const PlotArea& area, const std::string& xTitle,
               const std::string& yTitle) {
     const std::vector<double> xTicks = NiceTicks(area.xLower, area.xUpper, 6);

@@ -25,6 +25,11 @@ std::string TickLabel(double value, const std::vector<double>& ticks);
 void DrawText(cairo_t* cr, const std::string& text, double x, double y, double size,
               double anchorX, double anchorY, double angle = 0.0, bool bold = false);
 
+// DrawText unturned, its size cut as far as needed for the text to fit `maxWidth` pixels:
+// a title too long for the picture is drawn smaller, never clipped.
+void DrawTextWithin(cairo_t* cr, const std::string& text, double x, double y, double size,
+                    double maxWidth, double anchorX, double anchorY, bool bold = false);
+
 // A plot area in pixels, mapping data x and y onto it (y rising upward).
 struct PlotArea {
     double left, top, width, height;

@@ -8,6 +8,7 @@
 
 #include "model/angles.h"
 #include "plot_drawing.h"
+#include "plot_titles.h"
 #include "trace_report.h"
 
 namespace tabscatter::cli {
@@ -21,12 +22,6 @@ constexpr double PanelHeight = 480.0;
 
 // Densities are shown on a log scale over this many decades below the densest cell.
 constexpr double Decades = 3.0;
-
-std::string Degrees(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4g°", value);
-    return text;
-}
 
 void DrawDirectionPanel(cairo_t* cr, const DirectionCosineHistogram& histogram,
                         const tools::Direction& incident) {
@@ -170,18 +165,20 @@ bool WriteTracePlot(const std::string& path, const TraceSetup& setup,
     const Canvas canvas = MakeCanvas(ImageWidth, ImageHeight);
     cairo_t* cr = canvas.cr;
 
-    const tools::Direction& d = setup.incident;
-    const tools::Incidence incidence = tools::IncidenceOf(d);
-    const double polar = incidence.polarDegrees, azimuth = incidence.azimuthDegrees;
-    const std::uint64_t all = counts.accepted + counts.refused;
-    char accepted[64];
-    std::snprintf(accepted, sizeof accepted, "%.1f %% accepted",
-                  all ? 100.0 * counts.accepted / double(all) : 0.0);
-    DrawText(cr,
-             "tabscatter trace of " + setup.dataDirectory + ":  incidence " + Degrees(polar) +
-                 " from the z axis at azimuth " + Degrees(azimuth) + ",  " +
-                 WithThousands(all) + " rays,  " + accepted,
-             ImageWidth / 2.0, 40, 22, 0.5, 0.5, 0.0, true);
+    // Shrunk to fit rather than clipped: the figures stay readable whatever the path.
+    const TracePlotTitle title = TitleOfTracePlot(setup, prediction, counts);
+    const double width = ImageWidth - 40.0;
+    DrawTextWithin(cr, title.heading, ImageWidth / 2.0, 30, 22, width, 0.5, 0.5, true);
+    if (title.warning.empty()) {
+        DrawTextWithin(cr, title.figures, ImageWidth / 2.0, 60, 18, width, 0.5, 0.5);
+    } else {
+        DrawTextWithin(cr, title.figures + ";", ImageWidth / 2.0 - 10, 60, 18, width / 2 - 10,
+                       1.0, 0.5);
+        cairo_save(cr);
+        cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
+        DrawTextWithin(cr, title.warning, ImageWidth / 2.0, 60, 18, width / 2, 0.0, 0.5, true);
+        cairo_restore(cr);
+    }
 
     DrawDirectionPanel(cr, counts.directions, setup.incident);
     DrawAnglePanel(cr, counts.angles, PredictedBinShares(prediction, counts.angles),

@@ -157,7 +157,9 @@ bool RunTrace(const TraceSetup& setup, TraceCounts& counts, std::string& error,
         if (!judgedLength && notices && elapsed >= LengthJudgedAfterSeconds) {
             judgedLength = true;
             const std::string notice = LongRunNotice(elapsed, done.load(), setup.rays);
-            if (!notice.empty()) *notices << "trace: " << notice << std::endl;
+            // On a line of its own: the bar's line carries only the count and its time.
+            if (!notice.empty())
+                progress.Interject([&] { *notices << "trace: " << notice << std::endl; });
         }
         progress.Show(done.load());
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -130,6 +130,10 @@ std::vector<std::string> PowerWarnings(const Measurement& measurement, const Pea
 
 bool ImportTables(const Measurement& measurement, const ImportOptions& options,
                   ImportResult& result, std::string& error) {
+    const auto stage = [&options](const char* name) {
+        if (options.stageStarted) options.stageStarted(name);
+    };
+    stage("building the lobes");
     const PeakSurvey survey = SurveyPeaks(measurement, options.threads);
     const std::vector<StraightThroughPeak>& peaks = survey.peaks;
     if (!peaks.empty() && options.peak.source == PeakPower::Source::NotGiven) {
@@ -158,6 +162,7 @@ bool ImportTables(const Measurement& measurement, const ImportOptions& options,
         return power;
     };
 
+    stage("tables");
     result = ImportResult{};
     result.report.resize(TableCount);
     std::vector<std::string> problems(TableCount);

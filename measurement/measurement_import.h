@@ -21,7 +21,10 @@ struct ImportOptions {
     // The power of straight-through peaks; with none given, a file that has one is refused.
     PeakPower peak;
     int threads = 1;
-    std::function<void(int tablesDone)> progress;  // may be empty
+    // Told as each stage starts, "building the lobes" and then "tables", whose count
+    // `progress` follows; either may be empty.
+    std::function<void(const char* stage)> stageStarted;
+    std::function<void(int tablesDone)> progress;
 };
 
 // What became of one table.

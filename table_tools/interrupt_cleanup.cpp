@@ -28,6 +28,7 @@ struct Temporary {
 Temporary temporaries[MaxTemporaries];
 std::atomic<int> holdDepth{0};
 volatile std::sig_atomic_t heldSignal = 0;
+std::atomic<bool> lineOpen{false};
 
 // Only calls that are safe inside a signal handler: unlink and rmdir.
 void RemoveMarked() {
@@ -60,6 +61,13 @@ extern "C" void OnStopSignal(int signal) {
         return;
     }
     RemoveMarked();
+    if (lineOpen.load()) {
+#if defined(_WIN32)
+        _write(2, "\n", 1);
+#else
+        (void)!write(2, "\n", 1);
+#endif
+    }
     // The signal is blocked while its handler runs; raised again under the default action,
     // it ends the program as soon as the handler returns, with the status a shell expects.
     std::signal(signal, SIG_DFL);
@@ -97,6 +105,8 @@ int MarkTemporary(const std::string& path, TemporaryKind kind) {
 void ForgetTemporary(int ticket) {
     if (ticket >= 0 && ticket < MaxTemporaries) temporaries[ticket].state.store(Free);
 }
+
+void EndLineOnInterrupt(bool pending) { lineOpen = pending; }
 
 SignalsHeld::SignalsHeld() { ++holdDepth; }
 

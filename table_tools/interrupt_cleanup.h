@@ -20,6 +20,10 @@ enum class TemporaryKind { File, Folder };
 int MarkTemporary(const std::string& path, TemporaryKind kind = TemporaryKind::File);
 void ForgetTemporary(int ticket);
 
+// While set, a signal ends the line on stderr first (a progress line being drawn), so that
+// what the shell writes next starts on a line of its own.
+void EndLineOnInterrupt(bool pending);
+
 // While one lives, a signal waits for its end: for steps that must not stop halfway, such as
 // moving a finished table set into place.
 class SignalsHeld {

@@ -16,6 +16,7 @@
 #include "program_path.h"
 #include "table_from_model.h"
 #include "tabscatter_app.h"
+#include "plot_titles.h"
 #include "progress_bar.h"
 #include "trace_agreement.h"
 #include "trace_command.h"
@@ -443,6 +444,82 @@ TEST(TraceProgress, ALongRunSaysSoAndTheTimeLeftReadsWell) {
     EXPECT_EQ(cli::DurationText(0.2), "1 s");
     EXPECT_EQ(cli::DurationText(59.4), "59 s");
     EXPECT_EQ(cli::DurationText(200), "3 min 20 s");
+}
+
+// The line's text, its counts with thousands separators and an estimate only once the rate
+// is steady: a phase's slow start never reads as hours to go.
+TEST(TraceProgress, TheLineCountsInThousandsAndEstimatesOnlyWhenSteady) {
+    const struct {
+        const char* label;
+        std::uint64_t done, total;
+        double elapsed;
+        const char* text;
+    } cases[] = {
+        {"", 12288, 30000, 4.0,
+         "[########............]  40 %  12,288 of 30,000 rays  6 s left"},
+        // Too early to judge: the time run so far instead of an estimate.
+        {"", 1, 35, 1.5, "[....................]   2 %  1 of 35 rays  2 s so far"},
+        {"", 1, 100, 5.0, "[....................]   1 %  1 of 100 rays  5 s so far"},
+        // A long run's rate tells after a while, however small the share done.
+        {"", 10000000, 1000000000, 12.0,
+         "[....................]   1 %  10,000,000 of 1,000,000,000 rays  19 min 48 s left"},
+        {"", 500000, 1000000, 1.0, "[##########..........]  50 %  500,000 of 1,000,000 rays  1 s so far"},
+        {"", 1000000, 1000000, 9.0, "[####################] 100 %  1,000,000 of 1,000,000 rays  9 s so far"},
+        {"reading diffuser.csv", 0, 0, 3.2, "reading diffuser.csv  3 s so far"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cli::ProgressText(c.label, c.done, c.total, "rays", c.elapsed), c.text);
+    EXPECT_LT(cli::SteadyTimeLeft(1.5, 1, 35), 0.0);
+    EXPECT_DOUBLE_EQ(cli::SteadyTimeLeft(10.0, 10, 100), 90.0);
+}
+
+// A long path gives way to the figures: its last components stay, behind an ellipsis.
+TEST(PlotTitles, ALongPathKeepsItsLastComponents) {
+    const struct {
+        const char* path;
+        std::size_t most;
+        const char* shown;
+    } cases[] = {
+        {"sets/diffuser", 40, "sets/diffuser"},
+        {"/home/lab/projects/2026/optics/sets/ground-glass", 24, "\xE2\x80\xA6/sets/ground-glass"},
+        {"/home/lab/a-very-long-folder-name-indeed", 12, "\xE2\x80\xA6/a-very-long-folder-name-indeed"},
+        {"C:\\lab\\measurements\\opal.csv", 24, "\xE2\x80\xA6/measurements\\opal.csv"},
+        {"no-separator-at-all-in-this-name", 10, "no-separator-at-all-in-this-name"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cli::ShortPath(c.path, c.most), c.shown) << c.path;
+}
+
+TEST(PlotTitles, TheTraceTitleGivesTheSharesAndMarksFaultyTables) {
+    cli::TraceSetup setup;
+    setup.dataDirectory = "/home/lab/projects/2026/optics/very/deep/folders/sets/ground-glass";
+    setup.incident = tools::DirectionAt(10.0, 0.0);
+    cli::TraceCounts counts;
+    counts.accepted = 990000;
+    counts.refused = 10000;
+    cli::TracePrediction prediction;
+    cli::TracePlotTitle title = cli::TitleOfTracePlot(setup, prediction, counts);
+    EXPECT_EQ(title.heading, "tabscatter trace of \xE2\x80\xA6/very/deep/folders/sets/ground-glass:  incidence "
+                             "10° from the z axis at azimuth 0°");
+    EXPECT_EQ(title.figures, "1,000,000 rays:  99.0 % accepted,  1.0 % refused");
+    EXPECT_EQ(title.warning, "");
+
+    prediction.faultyTables = {{305, 0.25, "a negative weight", 1}, {401, 0.05, "no rows", 2}};
+    title = cli::TitleOfTracePlot(setup, prediction, counts);
+    EXPECT_EQ(title.warning,
+              "Faulty tables 305, 401 serve 30.0 % of the rays: tabscatter check names the faults");
+}
+
+TEST(TraceProgress, EachPhaseKeepsAClockOfItsOwn) {
+    double now = 100.0;
+    cli::ProgressBar bar(0, false, "", [&now] { return now; });
+    bar.Phase("reading big.csv");
+    now += 12.0;
+    EXPECT_EQ(bar.Text(), "reading big.csv  12 s so far");
+    // The tables start after the long reading; their estimate counts from their own start.
+    bar.Phase("tables", 35, "tables");
+    now += 3.0;
+    bar.Show(7);
+    EXPECT_EQ(bar.Text(), "tables  [####................]  20 %  7 of 35 tables  12 s left");
 }
 
 }  // namespace
