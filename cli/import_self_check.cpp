@@ -14,6 +14,7 @@
 #include "number_text.h"
 #include "plane_of_incidence.h"
 #include "scatter_table.h"
+#include "table_grid.h"
 #include "table_set_write.h"
 #include "trace_command.h"
 #include "trace_report.h"
@@ -36,6 +37,12 @@ struct Checked {
     std::string failure;                       // why it could not be traced
 };
 
+// The incidence's direction of travel, as the host sends it.
+tools::Direction IncidentAt(const tools::MeasuredIncidence& incidence) {
+    return tools::HostDirectionAt(incidence.polarDegrees,
+                                  tools::TravelAzimuthDegrees(incidence.azimuthDegrees));
+}
+
 // Traces the set below `dataDirectory` at the measured `incidence` and holds it against its
 // samples.
 Checked CheckAt(const tools::MeasuredIncidence& incidence, const std::string& dataDirectory,
@@ -43,8 +50,7 @@ Checked CheckAt(const tools::MeasuredIncidence& incidence, const std::string& da
     TraceSetup setup;
     setup.pluginPath = options.pluginPath;
     setup.dataDirectory = dataDirectory;
-    setup.incident = tools::HostDirectionAt(incidence.polarDegrees,
-                                            tools::TravelAzimuthDegrees(incidence.azimuthDegrees));
+    setup.incident = IncidentAt(incidence);
     setup.rays = options.rays;
     setup.seed = options.seed;
     setup.threads = std::max(options.import.threads, 1);
@@ -56,7 +62,8 @@ Checked CheckAt(const tools::MeasuredIncidence& incidence, const std::string& da
 }
 
 // The widest cone of the tables that serve an incidence at `polarDegrees`: the trace's
-// histogram reaches that far and no further, so that a narrow lobe gets fine cells.
+// histogram reaches that far and no further, so that a narrow lobe gets fine cells. Tables
+// not made (no report) have no cone.
 double WidestConeAt(const tools::ImportResult& result, double polarDegrees) {
     double widest = 0.0;
     for (const tools::ImportedTable& table : result.report)
@@ -174,13 +181,20 @@ void RunImportSelfCheck(const tools::Measurement& measurement, const tools::Impo
     std::vector<Checked> leftOut(checked.size());
     for (double polar : polars) {
         if (!inner(polar) || polar > CheckedUpToDegrees + SamePolarDegrees) continue;
-        tools::Measurement without = measurement;
-        without.incidences.erase(
-            std::remove_if(without.incidences.begin(), without.incidences.end(),
-                           [&](const tools::MeasuredIncidence& incidence) {
-                               return std::fabs(incidence.polarDegrees - polar) <= SamePolarDegrees;
-                           }),
-            without.incidences.end());
+        // Only the tables the rays at this polar angle's incidences reach are made again,
+        // from the import's own lobes with this polar angle's left out of the blend; the
+        // rest of the 35 the plug-in loads come from the set as imported.
+        tools::Retabulation retabulation;
+        retabulation.leftOutPolarDegrees = polar;
+        std::vector<char> remade(TableCount, 0);
+        for (const tools::MeasuredIncidence* incidence : checked) {
+            if (std::fabs(incidence->polarDegrees - polar) > SamePolarDegrees) continue;
+            for (const tools::TableShare& share : tools::TableSharesFor(IncidentAt(*incidence)).tables)
+                if (!remade[TableIndexForId(share.id)]) {
+                    remade[TableIndexForId(share.id)] = 1;
+                    retabulation.tableIds.push_back(share.id);
+                }
+        }
         tools::ImportOptions importOptions = options.import;
         importOptions.progress = nullptr;
         tools::ImportResult result;
@@ -188,12 +202,17 @@ void RunImportSelfCheck(const tools::Measurement& measurement, const tools::Impo
         ScratchFolder scratch(options.tableName);
         tools::WriteSetOptions writeOptions;
         writeOptions.tableName = options.tableName;
+        const auto tableForId = [&](int id) {
+            const int index = TableIndexForId(id);
+            return remade[index] ? result.tables[index] : imported.tables[index];
+        };
         if (scratch.path().empty())
             error = "no temporary folder for the set";
-        else if (tools::ImportTables(without, importOptions, result, error) &&
-                 tools::WriteTableSet(scratch.path(),
-                                      [&](int id) { return result.tables[TableIndexForId(id)]; },
-                                      writeOptions, error))
+        else if (!imported.lobes)
+            error = "the import's lobes are not at hand";
+        else if (tools::RetabulateTables(measurement, *imported.lobes, importOptions, retabulation,
+                                         result, error) &&
+                 tools::WriteTableSet(scratch.path(), tableForId, writeOptions, error))
             scratch.MarkSet();
         for (std::size_t k = 0; k < checked.size(); ++k) {
             if (std::fabs(checked[k]->polarDegrees - polar) > SamePolarDegrees) continue;
