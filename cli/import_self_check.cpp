@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <optional>
 #include <random>
 #include <vector>
@@ -123,6 +125,51 @@ private:
     std::vector<int> tickets_;
 };
 
+// A set for the self-check with the incidences at one polar angle left out: only the tables
+// the rays at those incidences reach are made again, from the import's own lobes with that
+// polar angle left out of the blend; the plug-in loads the rest of the 35 as imported.
+struct LeftOutSet {
+    std::unique_ptr<ScratchFolder> scratch;
+    tools::ImportResult result;  // the tables made again and their report lines
+    std::string error;           // why the set could not be made
+};
+
+LeftOutSet MakeLeftOutSet(const tools::Measurement& measurement,
+                          const tools::ImportResult& imported,
+                          const std::vector<const tools::MeasuredIncidence*>& checked,
+                          double polar, const SelfCheckOptions& options) {
+    tools::Retabulation retabulation;
+    retabulation.leftOutPolarDegrees = polar;
+    std::vector<char> remade(TableCount, 0);
+    for (const tools::MeasuredIncidence* incidence : checked) {
+        if (std::fabs(incidence->polarDegrees - polar) > SamePolarDegrees) continue;
+        for (const tools::TableShare& share : tools::TableSharesFor(IncidentAt(*incidence)).tables)
+            if (!remade[TableIndexForId(share.id)]) {
+                remade[TableIndexForId(share.id)] = 1;
+                retabulation.tableIds.push_back(share.id);
+            }
+    }
+    tools::ImportOptions importOptions = options.import;
+    importOptions.progress = nullptr;
+    LeftOutSet set;
+    set.scratch = std::make_unique<ScratchFolder>(options.tableName);
+    tools::WriteSetOptions writeOptions;
+    writeOptions.tableName = options.tableName;
+    const auto tableForId = [&](int id) {
+        const int index = TableIndexForId(id);
+        return remade[index] ? set.result.tables[index] : imported.tables[index];
+    };
+    if (set.scratch->path().empty())
+        set.error = "no temporary folder for the set";
+    else if (!imported.lobes)
+        set.error = "the import's lobes are not at hand";
+    else if (tools::RetabulateTables(measurement, *imported.lobes, importOptions, retabulation,
+                                     set.result, set.error) &&
+             tools::WriteTableSet(set.scratch->path(), tableForId, writeOptions, set.error))
+        set.scratch->MarkSet();
+    return set;
+}
+
 std::string Percent(double share) {
     char text[32];
     std::snprintf(text, sizeof text, "%5.1f %%", 100.0 * share);
@@ -178,48 +225,33 @@ void RunImportSelfCheck(const tools::Measurement& measurement, const tools::Impo
         return polars.size() >= 3 && polar > polars.front() + SamePolarDegrees &&
                polar < polars.back() - SamePolarDegrees;
     };
+    std::vector<double> leftOutPolars;
+    for (double polar : polars)
+        if (inner(polar) && polar <= CheckedUpToDegrees + SamePolarDegrees)
+            leftOutPolars.push_back(polar);
+    const auto makeLeftOut = [&](double polar) {
+        return std::async(std::launch::async, [&, polar] {
+            return MakeLeftOutSet(measurement, imported, checked, polar, options);
+        });
+    };
+    // Each set left out is made while the one before it is traced, the first while the set
+    // itself is; no more than two are on disk at once.
+    std::future<LeftOutSet> next;
+    if (!leftOutPolars.empty()) next = makeLeftOut(leftOutPolars.front());
+    std::vector<Checked> here(checked.size());
+    for (std::size_t k = 0; k < checked.size(); ++k)
+        here[k] = CheckAt(*checked[k], dataDirectory,
+                          WidestConeAt(imported, checked[k]->polarDegrees), options);
     std::vector<Checked> leftOut(checked.size());
-    for (double polar : polars) {
-        if (!inner(polar) || polar > CheckedUpToDegrees + SamePolarDegrees) continue;
-        // Only the tables the rays at this polar angle's incidences reach are made again,
-        // from the import's own lobes with this polar angle's left out of the blend; the
-        // rest of the 35 the plug-in loads come from the set as imported.
-        tools::Retabulation retabulation;
-        retabulation.leftOutPolarDegrees = polar;
-        std::vector<char> remade(TableCount, 0);
-        for (const tools::MeasuredIncidence* incidence : checked) {
-            if (std::fabs(incidence->polarDegrees - polar) > SamePolarDegrees) continue;
-            for (const tools::TableShare& share : tools::TableSharesFor(IncidentAt(*incidence)).tables)
-                if (!remade[TableIndexForId(share.id)]) {
-                    remade[TableIndexForId(share.id)] = 1;
-                    retabulation.tableIds.push_back(share.id);
-                }
-        }
-        tools::ImportOptions importOptions = options.import;
-        importOptions.progress = nullptr;
-        tools::ImportResult result;
-        std::string error;
-        ScratchFolder scratch(options.tableName);
-        tools::WriteSetOptions writeOptions;
-        writeOptions.tableName = options.tableName;
-        const auto tableForId = [&](int id) {
-            const int index = TableIndexForId(id);
-            return remade[index] ? result.tables[index] : imported.tables[index];
-        };
-        if (scratch.path().empty())
-            error = "no temporary folder for the set";
-        else if (!imported.lobes)
-            error = "the import's lobes are not at hand";
-        else if (tools::RetabulateTables(measurement, *imported.lobes, importOptions, retabulation,
-                                         result, error) &&
-                 tools::WriteTableSet(scratch.path(), tableForId, writeOptions, error))
-            scratch.MarkSet();
+    for (std::size_t p = 0; p < leftOutPolars.size(); ++p) {
+        const LeftOutSet set = next.get();
+        if (p + 1 < leftOutPolars.size()) next = makeLeftOut(leftOutPolars[p + 1]);
         for (std::size_t k = 0; k < checked.size(); ++k) {
-            if (std::fabs(checked[k]->polarDegrees - polar) > SamePolarDegrees) continue;
-            leftOut[k] = error.empty()
-                             ? CheckAt(*checked[k], scratch.path(),
-                                       WidestConeAt(result, polar), options)
-                             : Checked{std::nullopt, error};
+            if (std::fabs(checked[k]->polarDegrees - leftOutPolars[p]) > SamePolarDegrees) continue;
+            leftOut[k] = set.error.empty()
+                             ? CheckAt(*checked[k], set.scratch->path(),
+                                       WidestConeAt(set.result, leftOutPolars[p]), options)
+                             : Checked{std::nullopt, set.error};
         }
     }
 
@@ -228,21 +260,19 @@ void RunImportSelfCheck(const tools::Measurement& measurement, const tools::Impo
     double noise = 1.0;
     bool allRefused = false;
     for (std::size_t k = 0; k < checked.size(); ++k) {
-        const Checked here = CheckAt(*checked[k], dataDirectory,
-                                    WidestConeAt(imported, checked[k]->polarDegrees), options);
         char line[160];
         const bool wasLeftOut = inner(checked[k]->polarDegrees);
         std::snprintf(line, sizeof line, "  %7s %7s   %8s   %s\n",
                       tools::Number(checked[k]->polarDegrees).c_str(),
-                      tools::Number(checked[k]->azimuthDegrees).c_str(), Cell(here).c_str(),
+                      tools::Number(checked[k]->azimuthDegrees).c_str(), Cell(here[k]).c_str(),
                       wasLeftOut ? Cell(leftOut[k]).c_str() : "-");
         out << line;
-        for (const Checked* c : {&here, static_cast<const Checked*>(&leftOut[k])}) {
+        for (const Checked* c : {static_cast<const Checked*>(&here[k]), static_cast<const Checked*>(&leftOut[k])}) {
             if (!c->failure.empty() &&
                 std::find(failures.begin(), failures.end(), c->failure) == failures.end())
                 failures.push_back(c->failure);
             if (c->agreement) noise = std::min(noise, c->agreement->noiseAgreement);
-            else if (c->failure.empty() && (c == &here || wasLeftOut)) allRefused = true;
+            else if (c->failure.empty() && (c == &here[k] || wasLeftOut)) allRefused = true;
         }
     }
     for (const std::string& failure : failures) out << "  not traced: " << failure << "\n";
