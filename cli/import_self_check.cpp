@@ -47,8 +47,11 @@ tools::Direction IncidentAt(const tools::MeasuredIncidence& incidence) {
 
 // Traces the set below `dataDirectory` at the measured `incidence` and holds it against its
 // samples.
-Checked CheckAt(const tools::MeasuredIncidence& incidence, const std::string& dataDirectory,
-                double reachDegrees, const SelfCheckOptions& options) {
+// A straight-through peak the import took out is left out of the check as trace
+// --measurement leaves it out: its rays and its reading. `imported` gives its power.
+Checked CheckAt(const tools::Measurement& measurement, const tools::MeasuredIncidence& incidence,
+                const std::string& dataDirectory, double reachDegrees,
+                const tools::ImportResult& imported, const SelfCheckOptions& options) {
     TraceSetup setup;
     setup.pluginPath = options.pluginPath;
     setup.dataDirectory = dataDirectory;
@@ -59,7 +62,21 @@ Checked CheckAt(const tools::MeasuredIncidence& incidence, const std::string& da
     TraceCounts counts = ShapedCounts(setup.incident, reachDegrees);
     Checked checked;
     if (!RunTrace(setup, counts, checked.failure)) return checked;
-    if (counts.accepted > 0) checked.agreement = CompareWithSamples(incidence, counts.directions);
+    if (counts.accepted == 0) return checked;
+    const auto peak = std::find_if(imported.peaks.begin(), imported.peaks.end(),
+                                   [&](const tools::StraightThroughPeak& p) {
+                                       return &measurement.incidences[p.incidence] == &incidence;
+                                   });
+    if (peak == imported.peaks.end()) {
+        checked.agreement = CompareWithSamples(incidence, counts.directions);
+        return checked;
+    }
+    tools::MeasuredIncidence withoutPeak = incidence;
+    withoutPeak.samples[peak->sample].bsdf = peak->level;
+    const bool cored = imported.lobes && PeakPowerAt(*imported.lobes, setup.incident) > 0.0;
+    const PeakCells cells = cored ? CellsOfPeak(counts.directions, setup.incident) : PeakCells{};
+    checked.agreement =
+        CompareWithSamples(withoutPeak, counts.directions, cored ? &cells.flagged : nullptr);
     return checked;
 }
 
@@ -240,8 +257,8 @@ void RunImportSelfCheck(const tools::Measurement& measurement, const tools::Impo
     if (!leftOutPolars.empty()) next = makeLeftOut(leftOutPolars.front());
     std::vector<Checked> here(checked.size());
     for (std::size_t k = 0; k < checked.size(); ++k)
-        here[k] = CheckAt(*checked[k], dataDirectory,
-                          WidestConeAt(imported, checked[k]->polarDegrees), options);
+        here[k] = CheckAt(measurement, *checked[k], dataDirectory,
+                          WidestConeAt(imported, checked[k]->polarDegrees), imported, options);
     std::vector<Checked> leftOut(checked.size());
     for (std::size_t p = 0; p < leftOutPolars.size(); ++p) {
         const LeftOutSet set = next.get();
@@ -249,8 +266,9 @@ void RunImportSelfCheck(const tools::Measurement& measurement, const tools::Impo
         for (std::size_t k = 0; k < checked.size(); ++k) {
             if (std::fabs(checked[k]->polarDegrees - leftOutPolars[p]) > SamePolarDegrees) continue;
             leftOut[k] = set.error.empty()
-                             ? CheckAt(*checked[k], set.scratch->path(),
-                                       WidestConeAt(set.result, leftOutPolars[p]), options)
+                             ? CheckAt(measurement, *checked[k], set.scratch->path(),
+                                       WidestConeAt(set.result, leftOutPolars[p]), imported,
+                                       options)
                              : Checked{std::nullopt, set.error};
         }
     }
@@ -287,6 +305,10 @@ void RunImportSelfCheck(const tools::Measurement& measurement, const tools::Impo
                   "  100 %% means identical; ray noise alone leaves about %.1f %% (%.1f s;\n"
                   "  --no-self-check turns the check off).\n",
                   100.0 * noise, seconds);
+    if (!imported.peaks.empty())
+        out << "  Straight-through peaks are left out, as trace --measurement leaves them out:\n"
+               "  their readings are taken at the lobe's level beneath, and their rays within\n"
+               "  about " << tools::Number(PeakLeftOutDegrees) << " deg of the straight-through direction are not counted.\n";
     if (polars.size() >= 3)
         out << "  Left out: each inner polar angle's incidences left out of a second import,\n"
                "  traced there: the error of the interpolation between measured incidences.\n";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "model/angles.h"
 #include "model/table_choice.h"
@@ -218,6 +219,23 @@ SampleAgreement CompareWithSamples(const tools::MeasuredIncidence& incidence,
     return result;
 }
 
+PeakCells CellsOfPeak(const DirectionCosineHistogram& directions, const tools::Direction& incident) {
+    const int bins = directions.bins;
+    const double width = 2.0 * directions.halfSize / bins;
+    const double radius = std::sin(PeakLeftOutDegrees * RadiansPerDegree) + 1.5 * width;
+    PeakCells peak;
+    peak.reachDegrees = std::asin(std::min(radius, 1.0)) / RadiansPerDegree;
+    peak.flagged.assign(static_cast<std::size_t>(bins) * bins, 0);
+    for (int row = 0; row < bins; ++row)
+        for (int column = 0; column < bins; ++column) {
+            const double l = directions.centreL - directions.halfSize + (column + 0.5) * width;
+            const double m = directions.centreM - directions.halfSize + (row + 0.5) * width;
+            if (std::hypot(l - incident.l, m - incident.m) <= radius)
+                peak.flagged[static_cast<std::size_t>(row) * bins + column] = 1;
+        }
+    return peak;
+}
+
 double PeakPowerAt(const tools::ImportLobes& lobes, const tools::Direction& incident) {
     double power = 0.0;
     for (const tools::LobePart& part : PluginFoldedBlend(*lobes.lobes, incident).parts)
@@ -291,20 +309,12 @@ MeasurementComparison CompareWithMeasurement(const tools::Measurement& measureme
                                                     std::vector<double>(cells, 0.0));
     std::vector<char> leftOut;
     if (peakPower > 0.0) {
+        PeakCells peak = CellsOfPeak(directions, incident);
         comparison.peakPower = peakPower;
-        const double radius =
-            std::sin(PeakLeftOutDegrees * RadiansPerDegree) + 1.5 * width;
-        comparison.leftOutDegrees = std::asin(std::min(radius, 1.0)) / RadiansPerDegree;
-        leftOut.assign(cells, 0);
-        for (int row = 0; row < bins; ++row)
-            for (int column = 0; column < bins; ++column) {
-                const double l = directions.centreL - directions.halfSize + (column + 0.5) * width;
-                const double m = directions.centreM - directions.halfSize + (row + 0.5) * width;
-                if (std::hypot(l - incident.l, m - incident.m) > radius) continue;
-                const std::size_t cell = static_cast<std::size_t>(row) * bins + column;
-                leftOut[cell] = 1;
-                withoutPeak.counts[cell] = 0;
-            }
+        comparison.leftOutDegrees = peak.reachDegrees;
+        leftOut = std::move(peak.flagged);
+        for (std::size_t cell = 0; cell < cells; ++cell)
+            if (leftOut[cell]) withoutPeak.counts[cell] = 0;
     }
 
     double tracedInCone = 0.0;

@@ -53,6 +53,14 @@ double PeakPowerAt(const tools::ImportLobes& lobes, const tools::Direction& inci
 // the width the tables give its core.
 inline constexpr double PeakLeftOutDegrees = 0.3;
 
+// The histogram's cells a straight-through peak along `incident` is left out of, flagged
+// one per cell; and the angle they reach from it.
+struct PeakCells {
+    std::vector<char> flagged;
+    double reachDegrees = 0.0;
+};
+PeakCells CellsOfPeak(const DirectionCosineHistogram& directions, const tools::Direction& incident);
+
 // The angle about the straight-through direction that holds all but 0.5 % of the measured
 // power within 56 degrees of it.
 double MeasuredReachDegrees(const tools::MeasuredLobes& lobes, const tools::Direction& incident);

@@ -358,9 +358,23 @@ TEST(TraceWithTheImportsOptions, ComparesTheFileAsItWasImported) {
         });
     const std::string beamFile = dir.path() + "/beam.csv", beamSet = dir.path() + "/beam";
     WriteCsv(withBeam, beamFile);
-    const CommandRun imported = Tabscatter(
-        {"import", beamSet, beamFile, "--peak-share", "0.1", "--no-self-check", "--threads", "4"});
+    const CommandRun imported = Tabscatter({"import", beamSet, beamFile, "--peak-share", "0.1",
+                                            "--plugin", PluginPath(), "--threads", "4"});
     ASSERT_EQ(imported.status, cli::ExitSuccess) << imported.err;
+    // The self-check leaves the beam out likewise: the set agrees with the samples about it.
+    ASSERT_NE(imported.out.find("Straight-through peaks are left out"), std::string::npos)
+        << imported.out;
+    std::istringstream section(imported.out.substr(imported.out.find("Self-check: ")));
+    int rows = 0;
+    for (std::string line; std::getline(section, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> row;
+        for (std::string word; words >> word;) row.push_back(word);
+        if (row.size() < 4 || row[3] != "%") continue;
+        ++rows;
+        EXPECT_GT(std::stod(row[2]), 90.0) << imported.out;
+    }
+    EXPECT_EQ(rows, 3) << imported.out;
 
     const auto trace = [&](const std::string& set, const std::string& file,
                            std::vector<std::string> extra) {
