@@ -45,23 +45,13 @@ tools::Direction IncidentAt(const tools::MeasuredIncidence& incidence) {
                                   tools::TravelAzimuthDegrees(incidence.azimuthDegrees));
 }
 
-// Traces the set below `dataDirectory` at the measured `incidence` and holds it against its
-// samples.
-// A straight-through peak the import took out is left out of the check as trace
-// --measurement leaves it out: its rays and its reading. `imported` gives its power.
-Checked CheckAt(const tools::Measurement& measurement, const tools::MeasuredIncidence& incidence,
-                const std::string& dataDirectory, double reachDegrees,
-                const tools::ImportResult& imported, const SelfCheckOptions& options) {
-    TraceSetup setup;
-    setup.pluginPath = options.pluginPath;
-    setup.dataDirectory = dataDirectory;
-    setup.incident = IncidentAt(incidence);
-    setup.rays = options.rays;
-    setup.seed = options.seed;
-    setup.threads = std::max(options.import.threads, 1);
-    TraceCounts counts = ShapedCounts(setup.incident, reachDegrees);
+// Holds the traced rays against the samples of `incidence`. A straight-through peak the
+// import took out is left out as trace --measurement leaves it out: its reading, and its
+// rays where the tables hold it as a core (`imported` gives its power).
+Checked Judged(const tools::Measurement& measurement, const tools::MeasuredIncidence& incidence,
+               const tools::Direction& incident, const TraceCounts& counts,
+               const tools::ImportResult& imported) {
     Checked checked;
-    if (!RunTrace(setup, counts, checked.failure)) return checked;
     if (counts.accepted == 0) return checked;
     const auto peak = std::find_if(imported.peaks.begin(), imported.peaks.end(),
                                    [&](const tools::StraightThroughPeak& p) {
@@ -73,11 +63,37 @@ Checked CheckAt(const tools::Measurement& measurement, const tools::MeasuredInci
     }
     tools::MeasuredIncidence withoutPeak = incidence;
     withoutPeak.samples[peak->sample].bsdf = peak->level;
-    const bool cored = imported.lobes && PeakPowerAt(*imported.lobes, setup.incident) > 0.0;
-    const PeakCells cells = cored ? CellsOfPeak(counts.directions, setup.incident) : PeakCells{};
+    const bool cored = imported.lobes && PeakPowerAt(*imported.lobes, incident) > 0.0;
+    const PeakCells cells = cored ? CellsOfPeak(counts.directions, incident) : PeakCells{};
     checked.agreement =
         CompareWithSamples(withoutPeak, counts.directions, cored ? &cells.flagged : nullptr);
     return checked;
+}
+
+// Traces the set below `dataDirectory` at the measured `incidence`; its rays are held
+// against the samples on a thread of their own while the next trace runs.
+std::future<Checked> CheckAt(const tools::Measurement& measurement,
+                             const tools::MeasuredIncidence& incidence,
+                             const std::string& dataDirectory, double reachDegrees,
+                             const tools::ImportResult& imported, const SelfCheckOptions& options) {
+    TraceSetup setup;
+    setup.pluginPath = options.pluginPath;
+    setup.dataDirectory = dataDirectory;
+    setup.incident = IncidentAt(incidence);
+    setup.rays = options.rays;
+    setup.seed = options.seed;
+    setup.threads = std::max(options.import.threads, 1);
+    auto counts = std::make_shared<TraceCounts>(ShapedCounts(setup.incident, reachDegrees));
+    std::string failure;
+    if (!RunTrace(setup, *counts, failure)) {
+        std::promise<Checked> failed;
+        failed.set_value({std::nullopt, failure});
+        return failed.get_future();
+    }
+    return std::async(std::launch::async, [&measurement, &incidence, &imported, counts,
+                                           incident = setup.incident] {
+        return Judged(measurement, incidence, incident, *counts, imported);
+    });
 }
 
 // The widest cone of the tables that serve an incidence at `polarDegrees`: the trace's
@@ -255,22 +271,30 @@ void RunImportSelfCheck(const tools::Measurement& measurement, const tools::Impo
     // itself is; no more than two are on disk at once.
     std::future<LeftOutSet> next;
     if (!leftOutPolars.empty()) next = makeLeftOut(leftOutPolars.front());
-    std::vector<Checked> here(checked.size());
+    std::vector<std::future<Checked>> judgedHere(checked.size()), judgedLeftOut(checked.size());
     for (std::size_t k = 0; k < checked.size(); ++k)
-        here[k] = CheckAt(measurement, *checked[k], dataDirectory,
+        judgedHere[k] = CheckAt(measurement, *checked[k], dataDirectory,
                           WidestConeAt(imported, checked[k]->polarDegrees), imported, options);
-    std::vector<Checked> leftOut(checked.size());
     for (std::size_t p = 0; p < leftOutPolars.size(); ++p) {
         const LeftOutSet set = next.get();
         if (p + 1 < leftOutPolars.size()) next = makeLeftOut(leftOutPolars[p + 1]);
         for (std::size_t k = 0; k < checked.size(); ++k) {
             if (std::fabs(checked[k]->polarDegrees - leftOutPolars[p]) > SamePolarDegrees) continue;
-            leftOut[k] = set.error.empty()
-                             ? CheckAt(measurement, *checked[k], set.scratch->path(),
-                                       WidestConeAt(set.result, leftOutPolars[p]), imported,
-                                       options)
-                             : Checked{std::nullopt, set.error};
+            if (set.error.empty()) {
+                judgedLeftOut[k] = CheckAt(measurement, *checked[k], set.scratch->path(),
+                                           WidestConeAt(set.result, leftOutPolars[p]), imported,
+                                           options);
+            } else {
+                std::promise<Checked> failed;
+                failed.set_value({std::nullopt, set.error});
+                judgedLeftOut[k] = failed.get_future();
+            }
         }
+    }
+    std::vector<Checked> here(checked.size()), leftOut(checked.size());
+    for (std::size_t k = 0; k < checked.size(); ++k) {
+        here[k] = judgedHere[k].get();
+        if (judgedLeftOut[k].valid()) leftOut[k] = judgedLeftOut[k].get();
     }
 
     out << "  theta_i   phi_i   this set   left out of the import\n";
