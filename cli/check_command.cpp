@@ -7,6 +7,7 @@
 
 #include "command_options.h"
 #include "exit_codes.h"
+#include "pictures.h"
 #include "set_plot.h"
 #include "table_csv.h"
 #include "table_check.h"
@@ -77,16 +78,18 @@ CommandRun AddCheckCommand(CLI::App& app) {
         "Write the quantiles of the --table as text for a spreadsheet")->type_name("FILE");
     table->needs(csv);
     csv->needs(table);
-    command->add_option("--plot", options->plotPath,
-                        "Write a PNG picture of every table's lobe on the grid of incidences")
-        ->type_name("FILE.png");
+    AddPlot(*command, options->plotPath,
+            "Write a PNG picture of every table's lobe on the grid of incidences");
     command->footer(
-        "DIR is the data directory the host passes to the plug-in; the tables lie in the "
-        "folder of the table name below it, DIR/ZUL unless --table-name names another.\n\n"
-        "Examples:\n"
-        "  tabscatter check glossy\n"
-        "  tabscatter check /data/surfaces/mirror-2417\n"
-        "  tabscatter check glossy --plot glossy.png --table 305 --csv table305.csv");
+        std::string("DIR is the data directory the host passes to the plug-in; the tables lie "
+                    "in the folder of the table name below it, DIR/ZUL unless --table-name "
+                    "names another.\n\n"
+                    "Examples:\n"
+                    "  tabscatter check glossy\n"
+                    "  tabscatter check /data/surfaces/mirror-2417\n") +
+        (PicturesAvailable()
+             ? "  tabscatter check glossy --plot glossy.png --table 305 --csv table305.csv"
+             : "  tabscatter check glossy --table 305 --csv table305.csv"));
     AddChecks(*command, [options] { return CheckProblem(*options); });
     return [options](std::ostream& out, std::ostream& err) {
         return CheckTables(*options, out, err);
@@ -100,6 +103,13 @@ void PrintSetSummary(std::ostream& out, const std::vector<tools::ScatterTable>& 
 
 int CheckTables(const CheckOptions& options, std::ostream& out, std::ostream& err) {
     const std::string& dataDirectory = options.dataDirectory;
+    if (!options.plotPath.empty()) {
+        if (const std::string why = CannotWrite(options.plotPath); !why.empty()) {
+            err << "check: --plot " << options.plotPath << ": cannot write there (" << why
+                << "); nothing checked\n";
+            return ExitFailure;
+        }
+    }
     const tools::TableSetCheck check = tools::CheckTableSet(dataDirectory, options.tableName);
     int status = ExitSuccess;
     if (!tools::Sound(check)) {

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <thread>
 #include <utility>
 
@@ -62,10 +66,86 @@ void AddWriteOptions(CLI::App& command, int& threads, bool& force) {
 void AddChecks(CLI::App& command, std::function<std::string()> checks) {
     command.final_callback([&command, checks = std::move(checks)] {
         const std::string problem = checks();
-        if (!problem.empty())
-            throw CLI::ValidationError(command.get_parent()->get_name() + " " +
-                                       command.get_name() + ": " + problem);
+        // The app puts "tabscatter <command>: " before it, as before every parse error.
+        if (!problem.empty()) throw CLI::ValidationError(problem);
     });
+}
+
+CLI::Option* AddNumbers(CLI::App& command, const std::string& name, std::vector<double>& values,
+                        std::size_t count, const std::string& description,
+                        const std::string& typeName) {
+    // Checked before it is stored, so a refused value is named as typed.
+    const auto split = [count](const std::string& text, std::vector<double>& numbers) {
+        numbers.clear();
+        std::size_t begin = 0;
+        for (std::size_t comma; numbers.size() <= count; begin = comma + 1) {
+            comma = text.find(',', begin);
+            double number = 0.0;
+            if (!CLI::detail::lexical_cast(text.substr(begin, comma - begin), number)) return false;
+            numbers.push_back(number);
+            if (comma == std::string::npos) break;
+        }
+        return numbers.size() == count;
+    };
+    return command
+        .add_option_function<std::string>(
+            name, [&values, split](const std::string& text) { split(text, values); }, description)
+        ->check(
+            [split, count, typeName](const std::string& text) {
+                std::vector<double> numbers;
+                return split(text, numbers)
+                           ? std::string()
+                           : text + ": give " + typeName + ", " + std::to_string(count) +
+                                 " numbers separated by commas";
+            })
+        ->type_name(typeName);
+}
+
+namespace {
+
+std::size_t EditDistance(const std::string& a, const std::string& b) {
+    // One row of the Levenshtein table at a time.
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+}  // namespace
+
+std::string UnknownOptionProblem(const CLI::App& command, const std::vector<std::string>& typed) {
+    for (const std::string& argument : typed) {
+        if (argument == "--") break;
+        // "--name", or "-name" with one dash too few; "-5" is a number.
+        const unsigned char second = argument.size() >= 2 ? argument[1] : 0;
+        const bool dashed = argument.size() >= 2 && argument[0] == '-' &&
+                            (second == '-' ? argument.size() > 2 : std::isalpha(second) != 0);
+        if (!dashed) continue;
+        const std::string name = argument.substr(0, argument.find('='));
+        if (command.get_option_no_throw(name) || command.get_parent()->get_option_no_throw(name))
+            continue;
+        std::string closest;
+        std::size_t best = std::string::npos;
+        for (const CLI::Option* option : command.get_options())
+            for (const std::string& longName : option->get_lnames())
+                if (EditDistance(name, "--" + longName) < best) {
+                    best = EditDistance(name, "--" + longName);
+                    closest = "--" + longName;
+                }
+        // Far off, a suggestion would only puzzle.
+        const std::size_t nearEnough = std::max<std::size_t>(2, name.size() / 3);
+        return "unknown option " + name +
+               (best <= nearEnough ? "; did you mean " + closest + "?" : std::string());
+    }
+    return {};
 }
 
 std::string EmptyDirectoryProblem(const std::string& tableName) {
@@ -75,6 +155,12 @@ std::string EmptyDirectoryProblem(const std::string& tableName) {
            ")";
 }
 
+void AddPlot(CLI::App& command, std::string& plot, const std::string& description) {
+    command.add_option("--plot", plot, description)
+        ->type_name("FILE.png")
+        ->group(PicturesAvailable() ? "Options" : "");
+}
+
 std::string PlotProblem(const std::string& plot) {
     if (plot.empty()) return {};
     if (!PicturesAvailable()) return NoPicturesProblem;
@@ -82,6 +168,19 @@ std::string PlotProblem(const std::string& plot) {
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (extension != ".png")
         return "--plot " + plot + ": the picture is written as PNG; give a name ending in .png";
+    return {};
+}
+
+std::string CannotWrite(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const bool existed = fs::exists(fs::symlink_status(path, ec));
+    if (fs::is_directory(path, ec)) return "is a folder";
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "ab");
+    if (!file) return errno ? std::strerror(errno) : "cannot be opened for writing";
+    std::fclose(file);
+    if (!existed) fs::remove(path, ec);
     return {};
 }
 

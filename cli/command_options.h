@@ -34,11 +34,30 @@ void AddWriteOptions(CLI::App& command, int& threads, bool& force);
 // ExitUsage; an empty one lets the command run.
 void AddChecks(CLI::App& command, std::function<std::string()> checks);
 
+// An option that takes `count` numbers as one argument, "A,B" or "A,B,C", split on the commas
+// here: one argument, so that a DIR typed after it stays DIR.
+CLI::Option* AddNumbers(CLI::App& command, const std::string& name, std::vector<double>& values,
+                        std::size_t count, const std::string& description,
+                        const std::string& typeName);
+
+// The first option typed after the command ("--name", or "-name") that neither it nor the
+// program takes, with the closest of the command's own by edit distance; empty when every
+// option typed is known.
+std::string UnknownOptionProblem(const CLI::App& command, const std::vector<std::string>& typed);
+
 // An empty DIR would put the tables at the root of the file system.
 std::string EmptyDirectoryProblem(const std::string& tableName);
 
+// --plot FILE.png. A build that draws no pictures keeps the option, to say so when it is
+// given, but leaves it out of the help.
+void AddPlot(CLI::App& command, std::string& plot, const std::string& description);
+
 // Empty when `plot` names no picture or a PNG file this build can draw.
 std::string PlotProblem(const std::string& plot);
+
+// Why `path` cannot be written, found before a long run rather than after it; empty when it
+// can. A file that was not there is not left behind.
+std::string CannotWrite(const std::string& path);
 
 // The names --format takes, "detect" (from the content) first where `withDetect` is set.
 std::vector<std::string> FormatNames(bool withDetect);

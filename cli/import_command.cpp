@@ -145,11 +145,15 @@ void ReportTables(const tools::ImportResult& result, bool defaultCone, std::ostr
     out << (defaultCone ? "Cones: the smallest angle about the straight-through direction that "
                           "holds 99.9 % of the measured power, at most 55 deg\n"
                         : "Cones: as given\n");
-    out << "  table  lobe                                  cone deg  power dropped  TIS     "
-           "kept in cone\n";
+    // The lobe column as wide as its widest entry, so the columns after it stay aligned.
+    std::size_t width = 36;
+    for (const tools::ImportedTable& table : result.report)
+        width = std::max(width, table.origin.size());
+    out << "  table  " << std::string("lobe").append(width - 2, ' ')
+        << "cone deg  power dropped  TIS     kept in cone\n";
     for (const tools::ImportedTable& table : result.report) {
         std::string origin = table.origin;
-        origin.resize(std::max<std::size_t>(origin.size(), 36), ' ');
+        origin.resize(width, ' ');
         std::string dropped = Fixed(100.0 * table.droppedShare, 2) + " %";
         dropped.resize(std::max<std::size_t>(dropped.size(), 8), ' ');
         out << "  " << table.id << "    " << origin << "  " << Fixed(table.coneDegrees, 2)

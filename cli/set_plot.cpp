@@ -79,7 +79,8 @@ void DrawFaultyPanel(cairo_t* cr, const Panel& panel) {
     cairo_rectangle(cr, left, top, PanelSize, PanelSize);
     cairo_fill(cr);
     cairo_set_source_rgb(cr, 0.8, 0.0, 0.0);
-    DrawText(cr, "FAULTY", left + PanelSize / 2, top + 22, 15, 0.5, 0.5, 0.0, true);
+    DrawText(cr, panel.fault == "missing" ? "MISSING" : "FAULTY", left + PanelSize / 2, top + 22,
+             15, 0.5, 0.5, 0.0, true);
     std::vector<std::string> lines = Wrapped(panel.fault, 22);
     if (lines.size() > 6) {
         lines.resize(6);
@@ -123,17 +124,18 @@ void DrawFrameAndLabel(cairo_t* cr, const Panel& panel) {
     cairo_restore(cr);
 }
 
-// The widest 99th percentile of the sound tables, rounded up to a tidy number of degrees:
-// one extent for every panel, so that widths compare.
+// The widest cone of the sound tables (their last polar quantile), with a margin, rounded up
+// to a tidy number of degrees: one extent for every panel, so that widths compare, and wide
+// enough that no lobe is cut flat at a panel's edge.
 double CommonReach(const std::vector<Panel>& panels, const tools::TableSetCheck& check) {
     double widest = 0.0;
     for (const Panel& panel : panels)
         if (panel.fault.empty())
-            widest = std::max(widest, check.tables[TableIndexForId(panel.id)].polarQuantiles[99]);
+            widest = std::max(widest, check.tables[TableIndexForId(panel.id)].polarQuantiles[100]);
     if (!(widest > 0.0)) return 10.0;
     const double steps[] = {0.5, 1, 2, 2.5, 5, 10, 15, 20, 25, 30, 40, 50, 60};
     for (double step : steps)
-        if (step >= 1.1 * widest) return step;
+        if (step >= 1.05 * widest) return step;
     return 60.0;
 }
 
@@ -155,21 +157,17 @@ bool WriteSetPlot(const std::string& path, const std::string& dataDirectory,
 
     const Canvas canvas = MakeCanvas(SetPlotWidth, SetPlotHeight);
     cairo_t* cr = canvas.cr;
-    int faulty = 0;
     for (const Panel& panel : panels) {
-        if (panel.fault.empty()) {
+        if (panel.fault.empty())
             DrawLobePanel(cr, panel, peak);
-        } else {
+        else
             DrawFaultyPanel(cr, panel);
-            ++faulty;
-        }
         DrawFrameAndLabel(cr, panel);
     }
 
     char title[512];
     std::snprintf(title, sizeof title, "tabscatter check of %s:  %d tables, %s",
-                  dataDirectory.c_str(), TableCount,
-                  faulty ? (std::to_string(faulty) + " faulty").c_str() : "sound");
+                  dataDirectory.c_str(), TableCount, SetPlotState(faults).c_str());
     DrawText(cr, title, SetPlotWidth / 2.0, 36, 22, 0.5, 0.5, 0.0, true);
     DrawText(cr, "folded incident azimuth →", GridLeft + 3.5 * ColumnStep - 13, GridTop - 62, 16,
              0.5, 0.5);

@@ -25,6 +25,20 @@ inline std::vector<std::string> PanelFaults(const tools::TableSetCheck& check) {
     return faults;
 }
 
+// The state the picture's title gives, from PanelFaults: "sound", or the faulty tables and the
+// missing files counted apart, "2 faulty, 1 file missing", since a missing file is no fault
+// of a table.
+inline std::string SetPlotState(const std::vector<std::string>& faults) {
+    int faulty = 0, missing = 0;
+    for (const std::string& fault : faults)
+        if (!fault.empty()) ++(fault == "missing" ? missing : faulty);
+    std::string state = faulty ? std::to_string(faulty) + " faulty" : "";
+    if (missing)
+        state += (state.empty() ? "" : ", ") + std::to_string(missing) +
+                 (missing == 1 ? " file missing" : " files missing");
+    return state.empty() ? "sound" : state;
+}
+
 // Writes a PNG file. Tables the check found faulty or could not read get a red panel that
 // says why. On failure `error` names the file and the cause.
 bool WriteSetPlot(const std::string& path, const std::string& dataDirectory,

@@ -1,10 +1,8 @@
 #include "trace_command.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -16,6 +14,7 @@
 #include "measurement_compare.h"
 #include "model/angles.h"
 #include "number_text.h"
+#include "pictures.h"
 #include "program_path.h"
 #include "progress_bar.h"
 #include "table_check.h"
@@ -177,21 +176,6 @@ tools::Measurement WithoutPeaks(tools::Measurement measurement,
     return measurement;
 }
 
-// Why `path` cannot be written, found before a long trace rather than after it; empty when
-// it can. A file that was not there is not left behind.
-std::string CannotWrite(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const bool existed = fs::exists(fs::symlink_status(path, ec));
-    if (fs::is_directory(path, ec)) return "is a folder";
-    errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "ab");
-    if (!file) return errno ? std::strerror(errno) : "cannot be opened for writing";
-    std::fclose(file);
-    if (!existed) fs::remove(path, ec);
-    return {};
-}
-
 // What stops a trace before it starts: a missing plug-in, files that cannot be written.
 bool CanStart(const TraceOptions& options, std::ostream& err) {
     namespace fs = std::filesystem;
@@ -229,12 +213,10 @@ CommandRun AddTraceCommand(CLI::App& app, const char* argv0) {
         "directions with what the tables predict.");
     command->add_option("DIR", arguments->directory, "Folder holding the tables")->required();
     AddTableName(*command, arguments->tableName);
-    command->add_option("--incident", arguments->incident,
-                        "Incident direction: polar angle from the z axis and azimuth from the x "
-                        "axis, degrees")
-        ->delimiter(',')
-        ->expected(2)
-        ->type_name("THETA,PHI")
+    AddNumbers(*command, "--incident", arguments->incident, 2,
+               "Incident direction: polar angle from the z axis and azimuth from the x axis, "
+               "degrees",
+               "THETA,PHI")
         ->required();
     command->add_option("--rays", arguments->rays, "Number of rays (1e6 is fine)")
         ->type_name("N")
@@ -254,23 +236,24 @@ CommandRun AddTraceCommand(CLI::App& app, const char* argv0) {
                         "Value of the user parameter Transmission")
         ->type_name("T")
         ->capture_default_str();
-    command->add_option("--normal", arguments->normal, "Surface normal, a unit vector")
-        ->delimiter(',')
-        ->expected(3)
-        ->type_name("X,Y,Z")
+    AddNumbers(*command, "--normal", arguments->normal, 3, "Surface normal, a unit vector",
+               "X,Y,Z")
         ->default_str("0,0,1");
     command->add_option("--plugin", arguments->plugin,
                         "Plug-in library (default: the one beside this program)")
         ->type_name("PATH");
-    command->add_option("--plot", arguments->plot, "Write a PNG picture of the trace")
-        ->type_name("FILE.png");
+    AddPlot(*command, arguments->plot, "Write a PNG picture of the trace");
     command->add_option("--csv", arguments->csv, "Write the scatter-angle histogram as CSV")
         ->type_name("FILE");
-    CLI::Option* measurement = command->add_option(
-        "--measurement", arguments->measurement,
-        "Compare the trace with this measured BSDF (ASTM E1392 layout or CSV): with its samples "
-        "at a measured incidence, elsewhere with each measured lobe the import draws on there; "
-        "--plot then draws the comparison")->type_name("FILE");
+    CLI::Option* measurement =
+        command
+            ->add_option("--measurement", arguments->measurement,
+                         std::string("Compare the trace with this measured BSDF (ASTM E1392 "
+                                     "layout or CSV): with its samples at a measured incidence, "
+                                     "elsewhere with each measured lobe the import draws on "
+                                     "there") +
+                             (PicturesAvailable() ? "; --plot then draws the comparison" : ""))
+            ->type_name("FILE");
     command->add_option("--format", arguments->format, "Measurement format (default: from content)")
         ->check(CLI::IsMember(FormatNames(true)))
         ->type_name("astm|csv")
@@ -285,11 +268,19 @@ CommandRun AddTraceCommand(CLI::App& app, const char* argv0) {
         ->needs(measurement);
     AddMeasurementReading(*command, measurement, *arguments);
     command->footer(
-        "Examples:\n"
-        "  tabscatter trace glossy --incident 12,30\n"
-        "  tabscatter trace glossy --incident 22,45 --rays 1e7 --plot trace.png --csv angles.csv\n"
-        "  tabscatter trace glossy --incident 0,0 --seed 7 --plugin build/libtabscatter.so\n"
-        "  tabscatter trace glossy --incident 12,30 --measurement glossy.astm --plot compare.png");
+        PicturesAvailable()
+            ? "Examples:\n"
+              "  tabscatter trace glossy --incident 12,30\n"
+              "  tabscatter trace glossy --incident 22,45 --rays 1e7 --plot trace.png --csv "
+              "angles.csv\n"
+              "  tabscatter trace glossy --incident 0,0 --seed 7 --plugin build/libtabscatter.so\n"
+              "  tabscatter trace glossy --incident 12,30 --measurement glossy.astm --plot "
+              "compare.png"
+            : "Examples:\n"
+              "  tabscatter trace glossy --incident 12,30\n"
+              "  tabscatter trace glossy --incident 22,45 --rays 1e7 --csv angles.csv\n"
+              "  tabscatter trace glossy --incident 0,0 --seed 7 --plugin tabscatter.dll\n"
+              "  tabscatter trace glossy --incident 12,30 --measurement glossy.astm");
     AddChecks(*command, [arguments, options, argv0] {
         return TraceProblem(*arguments, argv0, *options);
     });
@@ -333,7 +324,7 @@ int Trace(const TraceOptions& options, std::ostream& out, std::ostream& err) {
             err << "trace: faulty table " << faulty.id << " serves " << share
                 << " of these rays: " << faulty.firstProblem
                 << (faulty.problems > 1
-                        ? " (and " + std::to_string(faulty.problems - 1) + " more problems)"
+                        ? " (and " + tools::MoreProblems(faulty.problems - 1) + ")"
                         : std::string())
                 << "\n";
         }

@@ -53,7 +53,8 @@ void DrawDirectionPanel(cairo_t* cr, const DirectionCosineHistogram& histogram,
     cairo_move_to(cr, x, y - 8);
     cairo_line_to(cr, x, y + 8);
     cairo_stroke(cr);
-    DrawText(cr, "incident", x + 10, y - 6, 14, 0.0, 1.0);
+    // Named in the corner, which lies beyond the lobe's reach, rather than over the lobe.
+    DrawText(cr, "+ incident direction", area.left + 6, area.top + 6, 14, 0.0, 0.0);
     cairo_restore(cr);
 
     DrawLogColourKey(cr, area.left + area.width + 22, area.top, area.height, int(Decades),

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "table_check.h"
+
 namespace tabscatter::cli {
 
 namespace {
@@ -54,7 +56,8 @@ void PrintTraceReport(std::ostream& out, const TraceSetup& setup,
                       const Agreement& agreement) {
     const tools::Direction& d = setup.incident;
     const tools::Incidence incidence = tools::IncidenceOf(d);
-    const double polar = incidence.polarDegrees, azimuth = incidence.azimuthDegrees;
+    const double polar = incidence.polarDegrees,
+                 azimuth = incidence.azimuthDegrees + (incidence.azimuthDegrees < 0 ? 360 : 0);
     out << "Traced " << WithThousands(setup.rays) << " rays through " << setup.pluginPath << "\n"
         << "  tables      " << setup.dataDirectory << "\n"
         << Format("  incidence   %.6g degrees from the z axis, azimuth %.6g degrees: "
@@ -85,6 +88,7 @@ void PrintTraceReport(std::ostream& out, const TraceSetup& setup,
            "are those weights, exact for the plug-in's draws.\n"
         << Format("  %-6s  %-26s%11s\n", "table", "stands for incidence", "share");
     for (const tools::TableShare& share : prediction.shares.tables) {
+        if (100.0 * share.share < 0.00005) continue;  // at a node, its neighbours serve none
         const tools::Incidence node = tools::IncidenceOfTable(share.id);
         const std::string incidence =
             Format("%.0f, %.0f degrees", node.polarDegrees, node.azimuthDegrees);
@@ -93,7 +97,7 @@ void PrintTraceReport(std::ostream& out, const TraceSetup& setup,
             if (faulty.id == share.id)
                 out << "          faulty: " << faulty.firstProblem
                     << (faulty.problems > 1
-                            ? " (and " + std::to_string(faulty.problems - 1) + " more problems)"
+                            ? " (and " + tools::MoreProblems(faulty.problems - 1) + ")"
                             : std::string())
                     << "\n";
     }

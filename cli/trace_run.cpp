@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <ostream>
 #include <thread>
@@ -11,10 +13,19 @@
 
 #include "interrupt_cleanup.h"
 #include "model/angles.h"
+#include "program_path.h"
 #include "progress_bar.h"
 #include "ray_seeds.h"
 #include "standin_host.h"
 #include "table_lobe.h"
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 namespace tabscatter::cli {
 
@@ -24,6 +35,45 @@ constexpr std::uint64_t ProgressStep = 4096;
 constexpr double LengthJudgedAfterSeconds = 1.0;
 
 using Clock = std::chrono::steady_clock;
+
+// Set when Ctrl-C asks a Windows trace to stop; the workers then stop after their ray.
+std::atomic<bool> stopRequested{false};
+
+#if defined(_WIN32)
+// Windows will not delete a DLL that is loaded, so the signal handler that removes the
+// temporaries cannot remove the trace's copy of the plug-in. Ctrl-C arrives on a thread of
+// its own: there the trace is asked to stop, and the handler waits while the trace unloads
+// and removes its copy, then lets the next handler end the program as Ctrl-C ends it.
+HANDLE copyRemoved = nullptr;
+
+BOOL WINAPI OnConsoleControl(DWORD) {
+    stopRequested = true;
+    WaitForSingleObject(copyRemoved, 30000);
+    return FALSE;
+}
+
+class StopOnConsoleControl {
+public:
+    StopOnConsoleControl() {
+        copyRemoved = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    }
+    ~StopOnConsoleControl() {
+        SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+        CloseHandle(copyRemoved);
+    }
+    // Called once the copy is gone; the console's handlers end the program meanwhile.
+    [[noreturn]] void Stopped() {
+        SetEvent(copyRemoved);
+        for (;;) Sleep(INFINITE);
+    }
+};
+#else
+// Elsewhere a signal handler removes the copy (interrupt_cleanup): nothing to stop.
+struct StopOnConsoleControl {
+    [[noreturn]] void Stopped() { std::abort(); }
+};
+#endif
 
 void TraceRange(const standin::Plugin& plugin, const TraceSetup& setup, std::uint64_t begin,
                 std::uint64_t end, TraceCounts& counts, Clock::time_point& finished,
@@ -40,7 +90,7 @@ void TraceRange(const standin::Plugin& plugin, const TraceSetup& setup, std::uin
     counts.transmissionLow = std::numeric_limits<double>::infinity();
     counts.transmissionHigh = -std::numeric_limits<double>::infinity();
 
-    for (std::uint64_t i = begin; i < end; ++i) {
+    for (std::uint64_t i = begin; i < end && !stopRequested.load(std::memory_order_relaxed); ++i) {
         ray.seed = standin::RaySeed(setup.seed, i);
         // The plug-in writes the scattered direction over the incident one: pack afresh.
         standin::PackRay(ray, setup.dataDirectory, data);
@@ -67,6 +117,10 @@ void TraceRange(const standin::Plugin& plugin, const TraceSetup& setup, std::uin
 
 bool RunTrace(const TraceSetup& setup, TraceCounts& counts, std::string& error,
               std::ostream* notices) {
+    // Copies left by runs killed outright go first, so that they do not pile up.
+    std::error_code ec;
+    RemoveCopiesOfEndedRuns(std::filesystem::temp_directory_path(ec).string());
+    StopOnConsoleControl stopOnControl;
     standin::Plugin plugin;
     int copyTicket = -1;
     {
@@ -97,7 +151,7 @@ bool RunTrace(const TraceSetup& setup, TraceCounts& counts, std::string& error,
                              std::ref(parts[t]), std::ref(finished[t]), std::ref(done));
     }
     bool judgedLength = false;
-    while (done.load() < setup.rays) {
+    while (done.load() < setup.rays && !stopRequested) {
         // Judged once the threads have run a moment, so that the rate is theirs.
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         if (!judgedLength && notices && elapsed >= LengthJudgedAfterSeconds) {
@@ -115,6 +169,7 @@ bool RunTrace(const TraceSetup& setup, TraceCounts& counts, std::string& error,
     progress.Finish();
     standin::UnloadPlugin(plugin);
     tools::ForgetTemporary(copyTicket);
+    if (stopRequested) stopOnControl.Stopped();
 
     counts.transmissionLow = parts[0].transmissionLow;
     counts.transmissionHigh = parts[0].transmissionHigh;

@@ -2,23 +2,31 @@
 # own folders install those), and the release archives CPack makes of it:
 # tabscatter-<version>-Linux.tar.gz, and from the Windows cross build tabscatter-<version>-win64.zip.
 
+# The docs keep their folder beside the README, so that the README's links and picture work.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(EXISTS ${PROJECT_SOURCE_DIR}/docs)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
-# A sample table set, written by the built command when installing (under the toolchain's
-# emulator in a cross build), so that a release can be tried at once. On Windows a release is
-# unzipped rather than installed: the set and the installation text lie at its top.
+# A sample table set of the gaussian model, written by the built command when installing
+# (under the toolchain's emulator in a cross build), and the sample measurement, so that a
+# release can be tried at once, the documented import included. The set is not named
+# sample-tables: that is the demo's set, imported from the measurement. On Windows a release
+# is unzipped rather than installed: the set, the measurement's folder and the installation
+# text lie at its top.
 if(WIN32)
-  set(TABSCATTER_INSTALL_TABLESDIR sample-tables)
+  set(TABSCATTER_INSTALL_TABLESDIR gaussian-tables)
+  set(TABSCATTER_INSTALL_SAMPLEDIR data)
   string(REPLACE "/" "\\" tableName "${TABSCATTER_TABLE_NAME}")
   configure_file(${PROJECT_SOURCE_DIR}/windows/INSTALLING.txt.in
                  ${PROJECT_BINARY_DIR}/INSTALLING.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${PROJECT_BINARY_DIR}/INSTALLING.txt DESTINATION .)
 else()
-  set(TABSCATTER_INSTALL_TABLESDIR ${CMAKE_INSTALL_DATADIR}/tabscatter/sample-tables)
+  set(TABSCATTER_INSTALL_TABLESDIR ${CMAKE_INSTALL_DATADIR}/tabscatter/gaussian-tables)
+  set(TABSCATTER_INSTALL_SAMPLEDIR ${CMAKE_INSTALL_DATADIR}/tabscatter/data)
 endif()
+install(FILES ${PROJECT_SOURCE_DIR}/data/sample-diffuser.astm
+        DESTINATION ${TABSCATTER_INSTALL_SAMPLEDIR})
 if(TARGET tabscatter_cli)
   set(runner "")
   foreach(part IN LISTS CMAKE_CROSSCOMPILING_EMULATOR)
@@ -69,6 +77,9 @@ else()
   set(expected ${CMAKE_INSTALL_LIBDIR}/libtabscatter.so ${CMAKE_INSTALL_BINDIR}/tabscatter)
 endif()
 list(APPEND expected ${CMAKE_INSTALL_DOCDIR}/README.md
+     ${CMAKE_INSTALL_DOCDIR}/docs/command.md
+     ${CMAKE_INSTALL_DOCDIR}/docs/images/trace-measurement.png
+     ${TABSCATTER_INSTALL_SAMPLEDIR}/sample-diffuser.astm
      ${TABSCATTER_INSTALL_TABLESDIR}/${TABSCATTER_TABLE_NAME}101.bin
      ${TABSCATTER_INSTALL_TABLESDIR}/${TABSCATTER_TABLE_NAME}507.bin)
 set(tabscatter_package_test

@@ -123,6 +123,10 @@ bool Sound(const TableSetCheck& check) {
                        [](const TableFileCheck& file) { return file.problems.empty(); });
 }
 
+std::string MoreProblems(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " more problem" : " more problems");
+}
+
 std::vector<std::string> ProblemLines(const TableSetCheck& check) {
     std::vector<std::string> lines = check.setProblems;
     if (check.noTableFile) return lines;
@@ -131,8 +135,7 @@ std::vector<std::string> ProblemLines(const TableSetCheck& check) {
             lines.push_back(file.path + ": " + problem);
         if (file.problemCount > file.problems.size())
             lines.push_back(file.path + ": ... and " +
-                            std::to_string(file.problemCount - file.problems.size()) +
-                            " more problems");
+                            MoreProblems(file.problemCount - file.problems.size()));
     }
     return lines;
 }

@@ -39,6 +39,9 @@ struct TableSetCheck {
 // Whether the check found nothing wrong.
 bool Sound(const TableSetCheck& check);
 
+// "1 more problem", "2 more problems": the count of faults a line leaves unsaid.
+std::string MoreProblems(std::size_t count);
+
 // The check's report, one line per problem: the set's problems, then each file's in storage
 // order ("<file>: <fault>"), a file with more than MaxProblemsPerFile faults closing with
 // a count of the rest.

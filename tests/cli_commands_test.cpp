@@ -10,6 +10,7 @@
 #include "cli_run.h"
 #include "exit_codes.h"
 #include "plugin_fixture.h"
+#include "set_plot.h"
 #include "tabscatter_app.h"
 #include "tabscatter_version.h"
 #include "write_target.h"
@@ -71,7 +72,7 @@ TEST(CliCommands, UsageErrorsExitTwoAndSayWhatIsWrong) {
     } cases[] = {
         {{}, "A subcommand is required"},
         {{"inspect", "dir"}, "inspect is no command"},
-        {{"check"}, "DIR is required"},
+        {{"check"}, "tabscatter check: DIR is required"},
         {{"check", "a", "b"}, "b"},
         {{"make-tables", "dir", "--model", "phong"}, "phong not in {gaussian,lambertian,abg}"},
         {{"make-tables", "dir", "--cone", "56"}, "--cone 56: scatter angles must stay below 56"},
@@ -93,12 +94,24 @@ TEST(CliCommands, UsageErrorsExitTwoAndSayWhatIsWrong) {
         {{"check", "dir", "--plot", "set.txt"}, "--plot set.txt: the picture is written as PNG"},
         {{"import", "", "meas.csv"}, "DIR is empty"},
         {{"trace", "dir"}, "--incident is required"},
-        {{"trace", "dir", "--incident", "12"}, "--incident"},
+        {{"trace", "dir", "--incident", "12"}, "--incident: 12: give THETA,PHI, 2 numbers"},
+        {{"trace", "dir", "--incident", "12,30,4"}, "--incident: 12,30,4: give THETA,PHI"},
+        {{"trace", "dir", "--incident", "12,30", "--normal", "0,1"}, "--normal: 0,1: give X,Y,Z"},
+        // A mistyped option is named, with the command's own option nearest to it.
+        {{"trace", "dir", "--incidence", "10,0"},
+         "tabscatter trace: unknown option --incidence; did you mean --incident?\n"},
+        {{"import", "x", "f.csv", "--colum", "bsdf"},
+         "tabscatter import: unknown option --colum; did you mean --column?\n"},
+        {{"make-tables", "dir", "--modle=abg"}, "unknown option --modle; did you mean --model?"},
+        {{"check", "dir", "--incident", "1,2"}, "unknown option --incident\n"},
+        {{"trace", "dir", "-incident", "1,2"},
+         "unknown option -incident; did you mean --incident?"},
+        {{"check", "dir", "--frobnicate"}, "tabscatter check: unknown option --frobnicate\n"},
         {{"trace", "dir", "--incident", "twelve,30"}, "--incident"},
         {{"trace", "dir", "--incident", "200,30"}, "the polar angle must lie from 0 to 180"},
         {{"trace", "dir", "--incident", "12,30", "--rays", "0"}, "--rays 0"},
         {{"trace", "dir", "--incident", "12,30", "--threads", "0"}, "--threads"},
-        {{"trace", "dir", "--incident", "12,30", "--seed", "-1"}, "--seed"},
+        {{"trace", "dir", "--incident", "12,30", "--seed", "-1"}, "tabscatter trace: --seed"},
         {{"trace", "dir", "--incident", "12,30", "--normal", "0,0,2"},
          "the normal must be a unit vector"},
         {{"check", "dir", "--table-name", "../ZUL"}, "a table name is made of letters"},
@@ -113,6 +126,21 @@ TEST(CliCommands, UsageErrorsExitTwoAndSayWhatIsWrong) {
         };
         if (!typed("--cone")) EXPECT_EQ(run.err.find(": --cone"), std::string::npos) << run.err;
     }
+}
+
+// The title of check's picture counts faulty tables and missing files apart.
+TEST(CliCommands, SetPictureTitleCountsMissingFilesApart) {
+    const auto faults = [](int faulty, int missing) {
+        std::vector<std::string> list(TableCount);
+        for (int i = 0; i < faulty; ++i) list[i] = "polarQuantiles entry 50: nan is not finite";
+        for (int i = 0; i < missing; ++i) list[TableCount - 1 - i] = "missing";
+        return list;
+    };
+    EXPECT_EQ(cli::SetPlotState(faults(0, 0)), "sound");
+    EXPECT_EQ(cli::SetPlotState(faults(0, 1)), "1 file missing");
+    EXPECT_EQ(cli::SetPlotState(faults(0, 4)), "4 files missing");
+    EXPECT_EQ(cli::SetPlotState(faults(2, 1)), "2 faulty, 1 file missing");
+    EXPECT_EQ(cli::SetPlotState(faults(1, 0)), "1 faulty");
 }
 
 TEST(CliCommands, VersionIsTheProjectVersion) {
@@ -204,6 +232,11 @@ TEST(CliCommands, HelpIsASuccessOnEveryCommand) {
         const std::string example = "  tabscatter " + (arguments.size() > 1 ? arguments[0] : "");
         EXPECT_NE(run.out.find(example), std::string::npos) << run.out;
     }
+    // Help wins over a mistyped option; a pair is typed as one argument, not two.
+    const CommandRun traceHelp = Tabscatter({"trace", "--incidnet", "1,2", "--help"});
+    EXPECT_EQ(traceHelp.status, cli::ExitSuccess);
+    EXPECT_NE(traceHelp.out.find("--incident THETA,PHI REQUIRED"), std::string::npos);
+    EXPECT_NE(traceHelp.out.find("--normal X,Y,Z=0,0,1"), std::string::npos);
     const std::string makeHelp = Tabscatter({"make-tables", "--help"}).out;
     for (const char* model : {"--model lambertian", "--model abg", "--force"})
         EXPECT_NE(makeHelp.find(model), std::string::npos) << model;

@@ -261,8 +261,10 @@ TEST_F(CompareTest, SetPlotIsWrittenForSoundAndFaultySets) {
     const CommandRun unwritable =
         Tabscatter({"check", dir->path(), "--plot", dir->path() + "/no-folder/set.png"});
     EXPECT_EQ(unwritable.status, cli::ExitFailure);
-    EXPECT_NE(unwritable.err.find("no-folder/set.png: cannot write the picture"), std::string::npos)
-        << unwritable.err;
+    EXPECT_EQ(unwritable.err, "check: --plot " + dir->path() +
+                                  "/no-folder/set.png: cannot write there (No such file or "
+                                  "directory); nothing checked\n");
+    EXPECT_EQ(unwritable.out, "");
 }
 
 TEST_F(CompareTest, AgreementIsHighForTheSameLobeAndLowForAWiderOne) {

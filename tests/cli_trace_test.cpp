@@ -1,5 +1,6 @@
 // tabscatter trace: the traced statistics against what the tables predict, counts that
 // do not depend on the number of threads, and the trace's failures and files.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "cli_run.h"
 #include "exit_codes.h"
 #include "plugin_fixture.h"
+#include "program_path.h"
 #include "table_from_model.h"
 #include "tabscatter_app.h"
 #include "progress_bar.h"
@@ -193,6 +195,9 @@ TEST_F(TraceTest, FailuresExitOneAndSayWhich) {
           "--plot", outputs.path() + "/no-folder/trace.png"},
          "--plot " + outputs.path() + "/no-folder/trace.png: cannot write there (No such file or "
          "directory); nothing traced"},
+        // DIR after the pair is DIR, not a third value of --incident.
+        {{"trace", "--incident", "12,30", incomplete.path(), "--plugin", PluginPath()},
+         "KORIVAT2417303.bin: missing"},
         {{"trace", dir->path(), "--incident", "12,30", "--rays", "10", "--plugin", PluginPath(),
           "--csv", outputs.path()},
          "--csv " + outputs.path() + ": cannot write there (is a folder); nothing traced"},
@@ -338,7 +343,7 @@ TEST_F(TraceTest, FaultyTablesThatServeTheIncidenceAreNamedWithTheirShares) {
         faultySet.path(),
         [](int id) {
             tools::ScatterTable table = (*tables)[TableIndexForId(id)];
-            if (id == 303) table.azimuth(12, 40) = -1.0f;
+            if (id == 303) table.azimuth(12, 40) = table.azimuth(20, 40) = -1.0f;
             return table;
         },
         tools::UnsoundTables::Write);
@@ -348,6 +353,7 @@ TEST_F(TraceTest, FaultyTablesThatServeTheIncidenceAreNamedWithTheirShares) {
     } cases[] = {
         {"12,30", "trace: faulty table 303 serves 60 % of these rays: azimuthQuantiles row 12 "
                   "column 40: -1 is below column 39"},
+        {"12,30", " (and 1 more problem)\n"},
         {"0,0", "trace: none of the faulty tables serves this incidence"},
     };
     for (const auto& c : cases) {
@@ -355,6 +361,35 @@ TEST_F(TraceTest, FaultyTablesThatServeTheIncidenceAreNamedWithTheirShares) {
                                            "--rays", "1000", "--plugin", PluginPath()});
         EXPECT_EQ(run.status, cli::ExitSuccess) << run.err;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    }
+}
+
+// The report echoes the incidence as typed, azimuth 0 to 360, and lists only the tables that
+// serve it: at a node, that one table.
+TEST_F(TraceTest, TheReportEchoesTheIncidenceAndTheTablesThatServeIt) {
+    const struct {
+        const char* incident;
+        const char* echoed;
+        std::vector<std::string> tables;
+    } cases[] = {
+        {"17,200", "17 degrees from the z axis, azimuth 200 degrees",
+         {"402     15, 15 degrees", "502     20, 15 degrees", "403     15, 30 degrees",
+          "503     20, 30 degrees"}},
+        {"10,0", "10 degrees from the z axis, azimuth 0 degrees",
+         {"301     10, 0 degrees              100.0000 %"}},
+    };
+    for (const auto& c : cases) {
+        const CommandRun run = Tabscatter({"trace", dir->path(), "--incident", c.incident,
+                                           "--rays", "100", "--plugin", PluginPath()});
+        ASSERT_EQ(run.status, cli::ExitSuccess) << run.err;
+        EXPECT_NE(run.out.find(c.echoed), std::string::npos) << run.out;
+        const std::size_t begin = run.out.find("stands for incidence");
+        const std::string shares =
+            run.out.substr(begin, run.out.find("\n\n", begin) - begin);
+        for (const std::string& table : c.tables)
+            EXPECT_NE(shares.find(table), std::string::npos) << shares;
+        EXPECT_EQ(std::count(shares.begin(), shares.end(), '\n'), std::ptrdiff_t(c.tables.size()))
+            << shares;
     }
 }
 
@@ -419,6 +454,47 @@ TEST_F(TraceTest, CtrlCLeavesNoCopyOfThePlugin) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
     EXPECT_TRUE(fs::is_empty(temporary.path()));
+}
+
+// A run killed outright leaves its copy of the plug-in; the next trace removes it, and no copy
+// of a run still going.
+TEST_F(TraceTest, ATraceRemovesTheCopiesOfRunsThatEnded) {
+    pid_t ended = 0;
+    char truePath[] = "/bin/true";
+    char* trueArgv[] = {truePath, nullptr};
+    ASSERT_EQ(posix_spawn(&ended, truePath, nullptr, nullptr, trueArgv, environ), 0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+
+    TempDir temporary;
+    const std::string endedCopy = "tabscatter-" + std::to_string(ended) + "-0.so";
+    const std::vector<std::string> kept{
+        "tabscatter-" + std::to_string(getpid()) + "-99999.so",  // this run's
+        "tabscatter-" + std::to_string(getppid()) + "-2.so",  // another live run's
+        "tabscatter-" + std::to_string(ended) + "-0.so.txt", "tabscatter-x-0.so",
+        "tabscatter-" + std::to_string(ended) + ".so"};
+    const auto make = [&](const std::string& name) {
+        std::ofstream(temporary.path() + "/" + name) << "copy";
+    };
+    make(endedCopy);
+    for (const std::string& name : kept) make(name);
+
+    EXPECT_EQ(cli::RemoveCopiesOfEndedRuns(temporary.path()), 1);
+    EXPECT_FALSE(fs::exists(temporary.path() + "/" + endedCopy));
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(temporary.path() + "/" + name)) << name;
+
+    // The trace does it before it loads its own copy.
+    make(endedCopy);
+    const char* saved = std::getenv("TMPDIR");
+    const std::string savedTmpdir = saved ? saved : "";
+    setenv("TMPDIR", temporary.path().c_str(), 1);
+    const CommandRun run = Tabscatter({"trace", dir->path(), "--incident", "12,30", "--rays",
+                                       "100", "--plugin", PluginPath()});
+    saved ? setenv("TMPDIR", savedTmpdir.c_str(), 1) : unsetenv("TMPDIR");
+    EXPECT_EQ(run.status, cli::ExitSuccess) << run.err;
+    EXPECT_FALSE(fs::exists(temporary.path() + "/" + endedCopy));
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(temporary.path() + "/" + name)) << name;
 }
 
 }  // namespace

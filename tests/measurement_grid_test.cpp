@@ -201,6 +201,27 @@ TEST(GridWithHoles, MostlyMissingIsNotFilled) {
                    "1080 points have no reading: filling them would invent most of the lobe");
 }
 
+// Across the seam of a grid whose azimuths start off 0 (5, 15, ... 355), a value lies
+// between the last azimuth and the first one round, each weighted by its nearness, as
+// anywhere else on the ring: held against a lobe that is not symmetric about the seam.
+TEST(AngleGridSeam, InterpolatesFromTheLastAzimuthRoundToTheFirst) {
+    const auto bsdf = [](double thetaS, double phiS) {
+        return (1.0 + thetaS) * (1.0 + std::cos((phiS - 30.0) * Degree));
+    };
+    std::vector<tools::ScatterSample> samples;
+    for (double theta = 10.0; theta <= 30.0; theta += 10.0)
+        for (double phi = 5.0; phi < 360.0; phi += 10.0) samples.push_back({theta, phi, bsdf(theta, phi)});
+    tools::AngleGrid grid;
+    ASSERT_EQ(tools::FindAngleGrid(samples, grid), tools::GridFit::Grid);
+    ASSERT_TRUE(grid.wraps);
+    for (double phi : {355.0, 357.0, 358.5, 0.0, 2.0, 4.0}) {
+        // Linear in azimuth between the seam's two measured azimuths, 10 degrees apart.
+        const double fromLast = tools::Wrap360(phi - 355.0) / 10.0;
+        const double expected = (1.0 - fromLast) * bsdf(20.0, 355.0) + fromLast * bsdf(20.0, 5.0);
+        EXPECT_NEAR(grid.Value(20.0, phi), expected, 1e-9) << "phi " << phi;
+    }
+}
+
 // Noise about a dark floor, read from the file's text: kept signed through the averages and
 // the interpolation, it sums out, and the cone that holds 99.9 % of the power is the
 // noiseless lobe's; clamped as it is read, it would lift the floor and push the cone out.

@@ -336,4 +336,57 @@ TEST_F(FreshPlugin, NoCallAfterTheLoadAllocatesNotEvenTheFirstOnANewThread) {
     EXPECT_GT(served, 100);
 }
 
+// The command beside this program, started with TMP set to `temporary`, where it then puts
+// its copy of the plug-in.
+PROCESS_INFORMATION StartCommand(const std::string& arguments, const std::string& temporary,
+                                 DWORD flags = 0) {
+    char program[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, program, MAX_PATH);
+    const std::string command =
+        (fs::path(std::string(program, length)).parent_path() / "tabscatter.exe").string();
+    std::string commandLine = "\"" + command + "\" " + arguments;
+    char saved[MAX_PATH] = {};
+    const bool hadTmp = GetEnvironmentVariableA("TMP", saved, MAX_PATH) > 0;
+    SetEnvironmentVariableA("TMP", temporary.c_str());
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessA(command.c_str(), commandLine.data(), nullptr, nullptr,
+                                        FALSE, flags, nullptr, nullptr, &startup, &process);
+    SetEnvironmentVariableA("TMP", hadTmp ? saved : nullptr);
+    EXPECT_TRUE(started) << command << ": error " << GetLastError();
+    return process;
+}
+
+DWORD WaitForExit(PROCESS_INFORMATION& process, DWORD milliseconds = 120000) {
+    DWORD code = 0;
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, milliseconds), WAIT_OBJECT_0);
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
+// A run killed outright leaves its copy of the plug-in; the next trace removes it, and no copy
+// of a run still going.
+TEST(WindowsCommand, ATraceRemovesTheCopiesOfRunsThatEnded) {
+    TempDir temporary, tables;
+    PROCESS_INFORMATION made =
+        StartCommand("make-tables \"" + tables.path() + "\"", temporary.path());
+    const DWORD ended = made.dwProcessId;
+    ASSERT_EQ(WaitForExit(made), 0u);
+
+    const std::string endedCopy =
+        temporary.path() + "\\tabscatter-" + std::to_string(ended) + "-0.dll";
+    const std::string liveCopy =
+        temporary.path() + "\\tabscatter-" + std::to_string(GetCurrentProcessId()) + "-0.dll";
+    std::ofstream(endedCopy) << "copy";
+    std::ofstream(liveCopy) << "copy";
+    PROCESS_INFORMATION traced = StartCommand(
+        "trace \"" + tables.path() + "\" --incident 12,30 --rays 100", temporary.path());
+    EXPECT_EQ(WaitForExit(traced), 0u);
+    EXPECT_FALSE(fs::exists(endedCopy));
+    EXPECT_TRUE(fs::exists(liveCopy));
+}
+
 }  // namespace
