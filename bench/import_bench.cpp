@@ -1,10 +1,12 @@
 // Importing a measurement of a million samples: the lobes resampled and the 35 tables made on
 // every core, from samples on a goniometer's grid and from scattered samples (triangulated by
-// Qhull), and the whole road from the text of a CSV file. The peak memory of the process so
-// far is reported with each.
+// Qhull), and the whole road from the text of a CSV file; and each import as the import
+// command makes it, the set written and its self-check traced through the built plug-in. The
+// peak memory of the process so far is reported with each.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
@@ -14,8 +16,11 @@
 #include <sys/resource.h>
 #endif
 
-#include "sampled_measurement.h"
+#include "import_self_check.h"
 #include "measurement_import.h"
+#include "sampled_measurement.h"
+#include "scatter_table.h"
+#include "table_set_write.h"
 
 namespace tabscatter::bench {
 namespace {
@@ -107,6 +112,48 @@ void Import(benchmark::State& state, const tools::Measurement& measurement) {
 void ImportMillionGridSamples(benchmark::State& state) { Import(state, GridMeasurement()); }
 BENCHMARK(ImportMillionGridSamples)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The import as the command runs it: the tables made, the set written and the self-check
+// traced (a million rays at each measured incidence up to 20 degrees, and again at each inner
+// polar angle left out).
+void ImportWithSelfCheck(benchmark::State& state, const tools::Measurement& measurement) {
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::temp_directory_path() / ("tabscatter-import-bench-" + std::to_string(std::random_device()()));
+    cli::SelfCheckOptions check;
+    check.pluginPath = TABSCATTER_PLUGIN_PATH;
+    check.pluginNamed = true;
+    check.tableName = DefaultTableName;
+    check.import.threads = Cores();
+    for (auto _ : state) {
+        tools::ImportResult result;
+        std::string error;
+        tools::WriteSetOptions write;
+        if (!tools::ImportTables(measurement, check.import, result, error) ||
+            !tools::WriteTableSet(
+                folder.string(), [&](int id) { return result.tables[TableIndexForId(id)]; },
+                write, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        std::ostringstream report;
+        cli::RunImportSelfCheck(measurement, result, folder.string(), check, report);
+        if (report.str().find("not traced") != std::string::npos ||
+            report.str().find("Self-check skipped") != std::string::npos) {
+            state.SkipWithError(report.str().c_str());
+            break;
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    state.counters["samples"] = static_cast<double>(measurement.sampleCount);
+    ReportPeakMemory(state);
+}
+
+void ImportMillionGridSamplesWithSelfCheck(benchmark::State& state) {
+    ImportWithSelfCheck(state, GridMeasurement());
+}
+BENCHMARK(ImportMillionGridSamplesWithSelfCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The lobes alone: the resampling onto the rasters, without the tables.
 void BuildLobesOfMillionGridSamples(benchmark::State& state) {
     tools::LobeOptions options;
@@ -148,6 +195,11 @@ BENCHMARK(ParseAndImportMillionGridSamples)->Unit(benchmark::kMillisecond)->UseR
 // Last: the peak memory is the process's, and the triangulation's is the largest.
 void ImportMillionScatteredSamples(benchmark::State& state) { Import(state, ScatteredMeasurement()); }
 BENCHMARK(ImportMillionScatteredSamples)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ImportMillionScatteredSamplesWithSelfCheck(benchmark::State& state) {
+    ImportWithSelfCheck(state, ScatteredMeasurement());
+}
+BENCHMARK(ImportMillionScatteredSamplesWithSelfCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace tabscatter::bench

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <optional>
 #include <random>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "plane_of_incidence.h"
 #include "progress_bar.h"
 #include "scatter_table.h"
+#include "table_grid.h"
 #include "table_set_write.h"
 #include "trace_command.h"
 #include "trace_report.h"
@@ -37,28 +40,67 @@ struct Checked {
     std::string failure;                       // why it could not be traced
 };
 
-// Traces the set below `dataDirectory` at the measured `incidence` and holds it against its
-// samples.
-Checked CheckAt(const tools::MeasuredIncidence& incidence, const std::string& dataDirectory,
-                double reachDegrees, const SelfCheckOptions& options) {
+// The incidence's direction of travel, as the host sends it.
+tools::Direction IncidentAt(const tools::MeasuredIncidence& incidence) {
+    return tools::HostDirectionAt(incidence.polarDegrees,
+                                  tools::TravelAzimuthDegrees(incidence.azimuthDegrees));
+}
+
+// Holds the traced rays against the samples of `incidence`. A straight-through peak the
+// import took out is left out as trace --measurement leaves it out: its reading, and its
+// rays where the tables hold it as a core (`imported` gives its power).
+Checked Judged(const tools::Measurement& measurement, const tools::MeasuredIncidence& incidence,
+               const tools::Direction& incident, const TraceCounts& counts,
+               const tools::ImportResult& imported) {
+    Checked checked;
+    if (counts.accepted == 0) return checked;
+    const auto peak = std::find_if(imported.peaks.begin(), imported.peaks.end(),
+                                   [&](const tools::StraightThroughPeak& p) {
+                                       return &measurement.incidences[p.incidence] == &incidence;
+                                   });
+    if (peak == imported.peaks.end()) {
+        checked.agreement = CompareWithSamples(incidence, counts.directions);
+        return checked;
+    }
+    tools::MeasuredIncidence withoutPeak = incidence;
+    withoutPeak.samples[peak->sample].bsdf = peak->level;
+    const bool cored = imported.lobes && PeakPowerAt(*imported.lobes, incident) > 0.0;
+    const PeakCells cells = cored ? CellsOfPeak(counts.directions, incident) : PeakCells{};
+    checked.agreement =
+        CompareWithSamples(withoutPeak, counts.directions, cored ? &cells.flagged : nullptr);
+    return checked;
+}
+
+// Traces the set below `dataDirectory` at the measured `incidence`; its rays are held
+// against the samples on a thread of their own while the next trace runs.
+std::future<Checked> CheckAt(const tools::Measurement& measurement,
+                             const tools::MeasuredIncidence& incidence,
+                             const std::string& dataDirectory, double reachDegrees,
+                             const tools::ImportResult& imported, const SelfCheckOptions& options) {
     TraceSetup setup;
     setup.pluginPath = options.pluginPath;
     setup.dataDirectory = dataDirectory;
-    setup.incident = tools::HostDirectionAt(incidence.polarDegrees,
-                                            tools::TravelAzimuthDegrees(incidence.azimuthDegrees));
+    setup.incident = IncidentAt(incidence);
     setup.rays = options.rays;
     setup.seed = options.seed;
     setup.threads = std::max(options.import.threads, 1);
     setup.progress = StderrIsTerminal();
-    TraceCounts counts = ShapedCounts(setup.incident, reachDegrees);
-    Checked checked;
-    if (!RunTrace(setup, counts, checked.failure)) return checked;
-    if (counts.accepted > 0) checked.agreement = CompareWithSamples(incidence, counts.directions);
-    return checked;
+    auto counts = std::make_shared<TraceCounts>(ShapedCounts(setup.incident, reachDegrees));
+    std::string failure;
+    if (!RunTrace(setup, *counts, failure)) {
+        std::promise<Checked> failed;
+        failed.set_value({std::nullopt, failure});
+        return failed.get_future();
+    }
+    return std::async(std::launch::async, [&measurement, &incidence, &imported, counts,
+                                           incident = setup.incident] {
+        return Judged(measurement, incidence, incident, *counts, imported);
+    });
 }
 
 // The widest cone of the tables that serve an incidence at `polarDegrees`: the trace's
-// histogram reaches that far and no further, so that a narrow lobe gets fine cells.
+// histogram reaches that far and no further, so that a narrow lobe gets fine cells. Tables
+// not made (no report) have no cone.
 double WidestConeAt(const tools::ImportResult& result, double polarDegrees) {
     double widest = 0.0;
     for (const tools::ImportedTable& table : result.report)
@@ -118,6 +160,51 @@ private:
     std::vector<int> tickets_;
 };
 
+// A set for the self-check with the incidences at one polar angle left out: only the tables
+// the rays at those incidences reach are made again, from the import's own lobes with that
+// polar angle left out of the blend; the plug-in loads the rest of the 35 as imported.
+struct LeftOutSet {
+    std::unique_ptr<ScratchFolder> scratch;
+    tools::ImportResult result;  // the tables made again and their report lines
+    std::string error;           // why the set could not be made
+};
+
+LeftOutSet MakeLeftOutSet(const tools::Measurement& measurement,
+                          const tools::ImportResult& imported,
+                          const std::vector<const tools::MeasuredIncidence*>& checked,
+                          double polar, const SelfCheckOptions& options) {
+    tools::Retabulation retabulation;
+    retabulation.leftOutPolarDegrees = polar;
+    std::vector<char> remade(TableCount, 0);
+    for (const tools::MeasuredIncidence* incidence : checked) {
+        if (std::fabs(incidence->polarDegrees - polar) > SamePolarDegrees) continue;
+        for (const tools::TableShare& share : tools::TableSharesFor(IncidentAt(*incidence)).tables)
+            if (!remade[TableIndexForId(share.id)]) {
+                remade[TableIndexForId(share.id)] = 1;
+                retabulation.tableIds.push_back(share.id);
+            }
+    }
+    tools::ImportOptions importOptions = options.import;
+    importOptions.progress = nullptr;
+    LeftOutSet set;
+    set.scratch = std::make_unique<ScratchFolder>(options.tableName);
+    tools::WriteSetOptions writeOptions;
+    writeOptions.tableName = options.tableName;
+    const auto tableForId = [&](int id) {
+        const int index = TableIndexForId(id);
+        return remade[index] ? set.result.tables[index] : imported.tables[index];
+    };
+    if (set.scratch->path().empty())
+        set.error = "no temporary folder for the set";
+    else if (!imported.lobes)
+        set.error = "the import's lobes are not at hand";
+    else if (tools::RetabulateTables(measurement, *imported.lobes, importOptions, retabulation,
+                                     set.result, set.error) &&
+             tools::WriteTableSet(set.scratch->path(), tableForId, writeOptions, set.error))
+        set.scratch->MarkSet();
+    return set;
+}
+
 std::string Percent(double share) {
     char text[32];
     std::snprintf(text, sizeof text, "%5.1f %%", 100.0 * share);
@@ -173,37 +260,43 @@ void RunImportSelfCheck(const tools::Measurement& measurement, const tools::Impo
         return polars.size() >= 3 && polar > polars.front() + SamePolarDegrees &&
                polar < polars.back() - SamePolarDegrees;
     };
-    std::vector<Checked> leftOut(checked.size());
-    for (double polar : polars) {
-        if (!inner(polar) || polar > CheckedUpToDegrees + SamePolarDegrees) continue;
-        tools::Measurement without = measurement;
-        without.incidences.erase(
-            std::remove_if(without.incidences.begin(), without.incidences.end(),
-                           [&](const tools::MeasuredIncidence& incidence) {
-                               return std::fabs(incidence.polarDegrees - polar) <= SamePolarDegrees;
-                           }),
-            without.incidences.end());
-        tools::ImportOptions importOptions = options.import;
-        importOptions.progress = nullptr;
-        tools::ImportResult result;
-        std::string error;
-        ScratchFolder scratch(options.tableName);
-        tools::WriteSetOptions writeOptions;
-        writeOptions.tableName = options.tableName;
-        if (scratch.path().empty())
-            error = "no temporary folder for the set";
-        else if (tools::ImportTables(without, importOptions, result, error) &&
-                 tools::WriteTableSet(scratch.path(),
-                                      [&](int id) { return result.tables[TableIndexForId(id)]; },
-                                      writeOptions, error))
-            scratch.MarkSet();
+    std::vector<double> leftOutPolars;
+    for (double polar : polars)
+        if (inner(polar) && polar <= CheckedUpToDegrees + SamePolarDegrees)
+            leftOutPolars.push_back(polar);
+    const auto makeLeftOut = [&](double polar) {
+        return std::async(std::launch::async, [&, polar] {
+            return MakeLeftOutSet(measurement, imported, checked, polar, options);
+        });
+    };
+    // Each set left out is made while the one before it is traced, the first while the set
+    // itself is; no more than two are on disk at once.
+    std::future<LeftOutSet> next;
+    if (!leftOutPolars.empty()) next = makeLeftOut(leftOutPolars.front());
+    std::vector<std::future<Checked>> judgedHere(checked.size()), judgedLeftOut(checked.size());
+    for (std::size_t k = 0; k < checked.size(); ++k)
+        judgedHere[k] = CheckAt(measurement, *checked[k], dataDirectory,
+                          WidestConeAt(imported, checked[k]->polarDegrees), imported, options);
+    for (std::size_t p = 0; p < leftOutPolars.size(); ++p) {
+        const LeftOutSet set = next.get();
+        if (p + 1 < leftOutPolars.size()) next = makeLeftOut(leftOutPolars[p + 1]);
         for (std::size_t k = 0; k < checked.size(); ++k) {
-            if (std::fabs(checked[k]->polarDegrees - polar) > SamePolarDegrees) continue;
-            leftOut[k] = error.empty()
-                             ? CheckAt(*checked[k], scratch.path(),
-                                       WidestConeAt(result, polar), options)
-                             : Checked{std::nullopt, error};
+            if (std::fabs(checked[k]->polarDegrees - leftOutPolars[p]) > SamePolarDegrees) continue;
+            if (set.error.empty()) {
+                judgedLeftOut[k] = CheckAt(measurement, *checked[k], set.scratch->path(),
+                                           WidestConeAt(set.result, leftOutPolars[p]), imported,
+                                           options);
+            } else {
+                std::promise<Checked> failed;
+                failed.set_value({std::nullopt, set.error});
+                judgedLeftOut[k] = failed.get_future();
+            }
         }
+    }
+    std::vector<Checked> here(checked.size()), leftOut(checked.size());
+    for (std::size_t k = 0; k < checked.size(); ++k) {
+        here[k] = judgedHere[k].get();
+        if (judgedLeftOut[k].valid()) leftOut[k] = judgedLeftOut[k].get();
     }
 
     out << "  theta_i   phi_i   this set   left out of the import\n";
@@ -211,21 +304,19 @@ void RunImportSelfCheck(const tools::Measurement& measurement, const tools::Impo
     double noise = 1.0;
     bool allRefused = false;
     for (std::size_t k = 0; k < checked.size(); ++k) {
-        const Checked here = CheckAt(*checked[k], dataDirectory,
-                                    WidestConeAt(imported, checked[k]->polarDegrees), options);
         char line[160];
         const bool wasLeftOut = inner(checked[k]->polarDegrees);
         std::snprintf(line, sizeof line, "  %7s %7s   %8s   %s\n",
                       tools::Number(checked[k]->polarDegrees).c_str(),
-                      tools::Number(checked[k]->azimuthDegrees).c_str(), Cell(here).c_str(),
+                      tools::Number(checked[k]->azimuthDegrees).c_str(), Cell(here[k]).c_str(),
                       wasLeftOut ? Cell(leftOut[k]).c_str() : "-");
         out << line;
-        for (const Checked* c : {&here, static_cast<const Checked*>(&leftOut[k])}) {
+        for (const Checked* c : {static_cast<const Checked*>(&here[k]), static_cast<const Checked*>(&leftOut[k])}) {
             if (!c->failure.empty() &&
                 std::find(failures.begin(), failures.end(), c->failure) == failures.end())
                 failures.push_back(c->failure);
             if (c->agreement) noise = std::min(noise, c->agreement->noiseAgreement);
-            else if (c->failure.empty() && (c == &here || wasLeftOut)) allRefused = true;
+            else if (c->failure.empty() && (c == &here[k] || wasLeftOut)) allRefused = true;
         }
     }
     for (const std::string& failure : failures) out << "  not traced: " << failure << "\n";
@@ -240,6 +331,10 @@ void RunImportSelfCheck(const tools::Measurement& measurement, const tools::Impo
                   "  100 %% means identical; ray noise alone leaves about %.1f %% (%.1f s;\n"
                   "  --no-self-check turns the check off).\n",
                   100.0 * noise, seconds);
+    if (!imported.peaks.empty())
+        out << "  Straight-through peaks are left out, as trace --measurement leaves them out:\n"
+               "  their readings are taken at the lobe's level beneath, and their rays within\n"
+               "  about " << tools::Number(PeakLeftOutDegrees) << " deg of the straight-through direction are not counted.\n";
     if (polars.size() >= 3)
         out << "  Left out: each inner polar angle's incidences left out of a second import,\n"
                "  traced there: the error of the interpolation between measured incidences.\n";

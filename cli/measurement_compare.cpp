@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "model/angles.h"
 #include "model/table_choice.h"
@@ -174,7 +175,8 @@ const tools::MeasuredIncidence* MeasuredIncidenceAt(const tools::Measurement& me
 }
 
 SampleAgreement CompareWithSamples(const tools::MeasuredIncidence& incidence,
-                                   const DirectionCosineHistogram& directions) {
+                                   const DirectionCosineHistogram& directions,
+                                   const std::vector<char>* leftOut) {
     const int bins = directions.bins;
     const double width = 2.0 * directions.halfSize / bins;
     struct Compared {
@@ -191,9 +193,13 @@ SampleAgreement CompareWithSamples(const tools::MeasuredIncidence& incidence,
         const double y = (m - (directions.centreM - directions.halfSize)) / width - 0.5;
         if (!(x >= -0.5 && x < bins - 0.5 && y >= -0.5 && y < bins - 0.5)) continue;
         double rays = 0.0;
-        const int used = VisitDisc(bins, x, y, [&](std::size_t cell) {
+        int used = 0;
+        VisitDisc(bins, x, y, [&](std::size_t cell) {
+            if (leftOut && (*leftOut)[cell]) return;
             rays += static_cast<double>(directions.counts[cell]);
+            ++used;
         });
+        if (used == 0) continue;
         compared.push_back({sample.bsdf, rays / used, rays});
         measuredAll += sample.bsdf;
         tracedAll += rays / used;
@@ -211,6 +217,31 @@ SampleAgreement CompareWithSamples(const tools::MeasuredIncidence& incidence,
     result.agreement = overlap;
     result.noiseAgreement = 1.0 - 0.5 * noise;
     return result;
+}
+
+PeakCells CellsOfPeak(const DirectionCosineHistogram& directions, const tools::Direction& incident) {
+    const int bins = directions.bins;
+    const double width = 2.0 * directions.halfSize / bins;
+    const double radius = std::sin(PeakLeftOutDegrees * RadiansPerDegree) + 1.5 * width;
+    PeakCells peak;
+    peak.reachDegrees = std::asin(std::min(radius, 1.0)) / RadiansPerDegree;
+    peak.flagged.assign(static_cast<std::size_t>(bins) * bins, 0);
+    for (int row = 0; row < bins; ++row)
+        for (int column = 0; column < bins; ++column) {
+            const double l = directions.centreL - directions.halfSize + (column + 0.5) * width;
+            const double m = directions.centreM - directions.halfSize + (row + 0.5) * width;
+            if (std::hypot(l - incident.l, m - incident.m) <= radius)
+                peak.flagged[static_cast<std::size_t>(row) * bins + column] = 1;
+        }
+    return peak;
+}
+
+double PeakPowerAt(const tools::ImportLobes& lobes, const tools::Direction& incident) {
+    double power = 0.0;
+    for (const tools::LobePart& part : PluginFoldedBlend(*lobes.lobes, incident).parts)
+        for (std::size_t k = 0; k < lobes.lobes->lobes.size(); ++k)
+            if (&lobes.lobes->lobes[k].raster == part.raster) power += part.weight * lobes.peakPower[k];
+    return power;
 }
 
 double MeasuredReachDegrees(const tools::MeasuredLobes& lobes, const tools::Direction& incident) {
@@ -247,8 +278,12 @@ double MeasuredReachDegrees(const tools::MeasuredLobes& lobes, const tools::Dire
 MeasurementComparison CompareWithMeasurement(const tools::Measurement& measurement,
                                              const tools::MeasuredLobes& lobes,
                                              const tools::Direction& incident,
-                                             const TraceCounts& counts, double coneDegrees) {
-    const DirectionCosineHistogram& directions = counts.directions;
+                                             const TraceCounts& counts, double coneDegrees,
+                                             double peakPower) {
+    // With a straight-through peak, its rays are taken out of a copy of the histogram.
+    DirectionCosineHistogram withoutPeak;
+    const DirectionCosineHistogram& directions =
+        peakPower > 0.0 ? (withoutPeak = counts.directions) : counts.directions;
     MeasurementComparison comparison;
     comparison.centreL = directions.centreL;
     comparison.centreM = directions.centreM;
@@ -272,6 +307,15 @@ MeasurementComparison CompareWithMeasurement(const tools::Measurement& measureme
         neighbourBlends.push_back(PluginFoldedBlend(lobes, incident, polar));
     std::vector<std::vector<double>> neighbourCells(neighbourBlends.size(),
                                                     std::vector<double>(cells, 0.0));
+    std::vector<char> leftOut;
+    if (peakPower > 0.0) {
+        PeakCells peak = CellsOfPeak(directions, incident);
+        comparison.peakPower = peakPower;
+        comparison.leftOutDegrees = peak.reachDegrees;
+        leftOut = std::move(peak.flagged);
+        for (std::size_t cell = 0; cell < cells; ++cell)
+            if (leftOut[cell]) withoutPeak.counts[cell] = 0;
+    }
 
     double tracedInCone = 0.0;
     for (int row = 0; row < bins; ++row)
@@ -281,6 +325,7 @@ MeasurementComparison CompareWithMeasurement(const tools::Measurement& measureme
             if (l * l + m * m >= 1.0) continue;
             const tools::Direction s = Unit(l, m);
             const std::size_t cell = static_cast<std::size_t>(row) * bins + column;
+            if (!leftOut.empty() && leftOut[cell]) continue;
             comparison.measured[cell] = Bsdf(blend, incident, s);
             for (std::size_t k = 0; k < neighbourBlends.size(); ++k)
                 neighbourCells[k][cell] = Bsdf(neighbourBlends[k], incident, s);
@@ -306,7 +351,8 @@ MeasurementComparison CompareWithMeasurement(const tools::Measurement& measureme
         comparison.atMeasuredIncidence = true;
         comparison.origin = "measured at theta_i = " + tools::Number(measured->polarDegrees) +
                             ", phi_i = " + tools::Number(measured->azimuthDegrees) + " deg";
-        comparison.samples = CompareWithSamples(*measured, directions);
+        comparison.samples =
+            CompareWithSamples(*measured, directions, leftOut.empty() ? nullptr : &leftOut);
         comparison.agreement = comparison.samples.agreement;
         comparison.noiseAgreement = comparison.samples.noiseAgreement;
         return comparison;
@@ -426,6 +472,14 @@ void PrintComparison(std::ostream& out, const MeasurementComparison& comparison,
     }
 
     out << "\nAgreement with the measurement: " << AgreementFigures(comparison) << "\n";
+    if (comparison.peakPower > 0.0) {
+        std::snprintf(line, sizeof line,
+                      "  The straight-through peak (%.4g of the incident power, as imported) is\n"
+                      "  left out of every figure: the traced rays and the measured lobe within\n"
+                      "  %.3g deg of the straight-through direction, and its reading there.\n",
+                      comparison.peakPower, comparison.leftOutDegrees);
+        out << line;
+    }
     if (comparison.atMeasuredIncidence) {
         std::snprintf(line, sizeof line,
                       "  Measured at this incidence: the traced BSDF against each of its %d\n"

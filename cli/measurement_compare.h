@@ -39,8 +39,27 @@ struct SampleAgreement {
     double agreement = 0.0;
     double noiseAgreement = 0.0;  // what ray noise alone would leave of 100 %
 };
+// Cells flagged in `leftOut` (one per histogram cell; may be null) count for neither side.
 SampleAgreement CompareWithSamples(const tools::MeasuredIncidence& incidence,
-                                   const DirectionCosineHistogram& directions);
+                                   const DirectionCosineHistogram& directions,
+                                   const std::vector<char>* leftOut = nullptr);
+
+// The power of the straight-through peak the tables hold at `incident` (the import's peak
+// powers blended as it blends them); 0 when there is none.
+double PeakPowerAt(const tools::ImportLobes& lobes, const tools::Direction& incident);
+
+// A straight-through peak is left out of the comparison within this angle of the
+// straight-through direction (and a cell and a half of the histogram beyond): six times
+// the width the tables give its core.
+inline constexpr double PeakLeftOutDegrees = 0.3;
+
+// The histogram's cells a straight-through peak along `incident` is left out of, flagged
+// one per cell; and the angle they reach from it.
+struct PeakCells {
+    std::vector<char> flagged;
+    double reachDegrees = 0.0;
+};
+PeakCells CellsOfPeak(const DirectionCosineHistogram& directions, const tools::Direction& incident);
 
 // The angle about the straight-through direction that holds all but 0.5 % of the measured
 // power within 56 degrees of it.
@@ -83,15 +102,22 @@ struct MeasurementComparison {
     };
     std::vector<Neighbour> neighbours;
     double refusedShare = 0.0;  // of all the rays traced; the figures above count the rest
+    // A straight-through peak of this power, left out of every figure above: its rays, and
+    // the cells within leftOutDegrees of the straight-through direction on both sides.
+    double peakPower = 0.0;
+    double leftOutDegrees = 0.0;
 };
 
 inline constexpr int AgreementBlock = 5;
 
-// `counts` holds the traced rays.
+// `counts` holds the traced rays. `lobes` and `measurement` are without the straight-through
+// peaks the import took out (their readings at the lobe's level beneath); with `peakPower`
+// above 0, the tables' core of that power is left out of the comparison.
 MeasurementComparison CompareWithMeasurement(const tools::Measurement& measurement,
                                              const tools::MeasuredLobes& lobes,
                                              const tools::Direction& incident,
-                                             const TraceCounts& counts, double coneDegrees);
+                                             const TraceCounts& counts, double coneDegrees,
+                                             double peakPower = 0.0);
 
 // The comparison's figures in a few words, for the picture's title: the agreement(s) and the
 // share of rays refused.

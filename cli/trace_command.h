@@ -21,8 +21,9 @@ struct TraceOptions {
     // A measured BSDF to compare the trace with; empty: none. With it, the picture shows
     // the comparison.
     std::string measurementPath;
+    // Read and made into lobes as the import reads it and makes them: the same options.
     tools::MeasurementReadOptions measurementRead;
-    tools::LobeOptions lobes;
+    tools::ImportOptions import;
 };
 
 // Registers trace on `app`: DIR, the incidence, the run and its outputs, checked once parsed;

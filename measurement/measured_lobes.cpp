@@ -347,11 +347,15 @@ void AddAzimuthParts(const MeasuredLobes& lobes, const PolarGroup& group, double
 }  // namespace
 
 LobeBlend BlendFor(const MeasuredLobes& lobes, const Incidence& incidence) {
+    return BlendFor(lobes, lobes.groups, incidence);
+}
+
+LobeBlend BlendFor(const MeasuredLobes& lobes, const std::vector<PolarGroup>& groups,
+                   const Incidence& incidence) {
     const double polarDegrees = incidence.polarDegrees;
     LobeBlend blend;
     blend.plane = FoldedPlaneOfTravel(polarDegrees, incidence.azimuthDegrees);
     const double folded = blend.plane.azimuthDegrees;
-    const std::vector<PolarGroup>& groups = lobes.groups;
     const auto near = [](double a, double b) { return std::fabs(a - b) <= AngleTolerance; };
     if (polarDegrees <= groups.front().polarDegrees || near(polarDegrees, groups.front().polarDegrees) ||
         polarDegrees >= groups.back().polarDegrees) {

@@ -98,6 +98,10 @@ struct LobeBlend {
 // The incidence is the direction of travel in the plug-in's frame, as IncidenceOfTable
 // gives it (the measurement's phi_i is its azimuth + 180).
 LobeBlend BlendFor(const MeasuredLobes& lobes, const Incidence& incidence);
+// The same over `groups`, a subset of `lobes.groups` (a polar angle left out, say): the
+// rasters stay where they are.
+LobeBlend BlendFor(const MeasuredLobes& lobes, const std::vector<PolarGroup>& groups,
+                   const Incidence& incidence);
 
 // The blend refolded as the plug-in folds the direction `incident` (signs of l and m of
 // rounding size included): its plane and every part's frame mirrored alike.

@@ -1,6 +1,7 @@
 #include "measurement_import.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "import_cone.h"
@@ -126,59 +127,45 @@ std::vector<std::string> PowerWarnings(const Measurement& measurement, const Pea
     return warnings;
 }
 
-}  // namespace
+// Tells the caller that the next stage of the work begins.
+void Stage(const ImportOptions& options, const char* name) {
+    if (options.stageStarted) options.stageStarted(name);
+}
 
-bool ImportTables(const Measurement& measurement, const ImportOptions& options,
-                  ImportResult& result, std::string& error) {
-    const auto stage = [&options](const char* name) {
-        if (options.stageStarted) options.stageStarted(name);
-    };
-    stage("building the lobes");
-    const PeakSurvey survey = SurveyPeaks(measurement, options.threads);
-    const std::vector<StraightThroughPeak>& peaks = survey.peaks;
-    if (!peaks.empty() && options.peak.source == PeakPower::Source::NotGiven) {
-        error = PeakRefusal(measurement, peaks);
-        return false;
-    }
-    // Copied only where a peak must be taken out.
-    const Measurement without = peaks.empty() ? Measurement{} : WithoutPeaks(measurement, peaks);
-    const Measurement& lobeSource = peaks.empty() ? measurement : without;
-
-    LobeOptions lobeOptions = options.lobes;
-    lobeOptions.threads = std::max(lobeOptions.threads, options.threads);
-    const std::shared_ptr<const MeasuredLobes> lobes =
-        BuildMeasuredLobes(lobeSource, lobeOptions, error);
-    if (!lobes) return false;
-
-    // Each measured lobe's peak power; the tables blend them as they blend the lobes.
-    std::vector<double> peakPower(measurement.incidences.size(), 0.0);
-    for (const StraightThroughPeak& peak : peaks)
-        peakPower[peak.incidence] = PeakPowerOf(measurement, peak, options.peak);
+// The tables in `wanted` (all when empty) blended over `groups`; false with `problem` and
+// the table's index when one cannot be made or comes out unsound.
+bool Tabulate(const Measurement& measurement, const ImportLobes& prepared,
+              const ImportOptions& options, const std::vector<PolarGroup>& groups,
+              const std::vector<char>& wanted, ImportResult& result,
+              std::vector<LobeBlend>& blends, std::string& error) {
+    const MeasuredLobes& lobes = *prepared.lobes;
     const auto blendedPeak = [&](const LobeBlend& blend) {
         double power = 0.0;
         for (const LobePart& part : blend.parts)
-            for (std::size_t k = 0; k < lobes->lobes.size(); ++k)
-                if (&lobes->lobes[k].raster == part.raster) power += part.weight * peakPower[k];
+            for (std::size_t k = 0; k < lobes.lobes.size(); ++k)
+                if (&lobes.lobes[k].raster == part.raster) power += part.weight * prepared.peakPower[k];
         return power;
     };
 
-    stage("tables");
+    Stage(options, "tables");
     result = ImportResult{};
     result.report.resize(TableCount);
     std::vector<std::string> problems(TableCount);
-    std::vector<LobeBlend> blends(TableCount);
+    blends.assign(TableCount, LobeBlend{});
     result.tables = TablesOnThreads(
         options.threads,
         [&](int index) {
             const int id = TableIdForIndex(index);
+            ImportedTable& report = result.report[index];
+            report.id = id;
+            if (!wanted.empty() && !wanted[index]) return ScatterTable{};
             const Incidence incidence = IncidenceOfTable(id);
             const Direction incident = DirectionAt(incidence.polarDegrees, incidence.azimuthDegrees);
             LobeBlend& blend = blends[index];
-            blend = BlendFor(*lobes, incidence);
+            blend = BlendFor(lobes, groups, incidence);
             const double core = blendedPeak(blend);
             PowerProfile profile = ProfileOf(blend, incident);
             AddCore(profile, core);
-            ImportedTable& report = result.report[index];
             report = {id, OriginText(blend), 0.0, 0.0};
             report.integratedScatter = profile.total;
             report.peakPower = core;
@@ -207,6 +194,7 @@ bool ImportTables(const Measurement& measurement, const ImportOptions& options,
         options.progress);
 
     for (int index = 0; index < TableCount; ++index) {
+        if (!wanted.empty() && !wanted[index]) continue;
         if (problems[index].empty()) {
             const std::vector<std::string> faults = TableProblems(result.tables[index]);
             if (!faults.empty()) problems[index] = "came out unsound: " + faults[0];
@@ -216,15 +204,76 @@ bool ImportTables(const Measurement& measurement, const ImportOptions& options,
             return false;
         }
     }
-    result.peaks = peaks;
+    return true;
+}
+
+}  // namespace
+
+bool PrepareImportLobes(const Measurement& measurement, const ImportOptions& options,
+                        ImportLobes& prepared, std::string& error) {
+    Stage(options, "building the lobes");
+    prepared = ImportLobes{};
+    prepared.survey = SurveyPeaks(measurement, options.threads);
+    const std::vector<StraightThroughPeak>& peaks = prepared.survey.peaks;
+    if (!peaks.empty() && options.peak.source == PeakPower::Source::NotGiven) {
+        error = PeakRefusal(measurement, peaks);
+        return false;
+    }
+    // Copied only where a peak must be taken out.
+    const Measurement without = peaks.empty() ? Measurement{} : WithoutPeaks(measurement, peaks);
+    const Measurement& lobeSource = peaks.empty() ? measurement : without;
+
+    LobeOptions lobeOptions = options.lobes;
+    lobeOptions.threads = std::max(lobeOptions.threads, options.threads);
+    prepared.lobes = BuildMeasuredLobes(lobeSource, lobeOptions, error);
+    if (!prepared.lobes) return false;
+
+    prepared.peakPower.assign(measurement.incidences.size(), 0.0);
+    for (const StraightThroughPeak& peak : peaks)
+        prepared.peakPower[peak.incidence] = PeakPowerOf(measurement, peak, options.peak);
+    return true;
+}
+
+bool RetabulateTables(const Measurement& measurement, const ImportLobes& prepared,
+                      const ImportOptions& options, const Retabulation& retabulation,
+                      ImportResult& result, std::string& error) {
+    std::vector<PolarGroup> groups;
+    for (const PolarGroup& group : prepared.lobes->groups)
+        if (!(retabulation.leftOutPolarDegrees >= 0.0 &&
+              std::fabs(group.polarDegrees - retabulation.leftOutPolarDegrees) <= AngleTolerance))
+            groups.push_back(group);
+    if (groups.empty()) {
+        error = measurement.file + ": no incidence is left to make the tables from";
+        return false;
+    }
+    std::vector<char> wanted;
+    if (!retabulation.tableIds.empty()) {
+        wanted.assign(TableCount, 0);
+        for (int id : retabulation.tableIds) wanted[TableIndexForId(id)] = 1;
+    }
+    std::vector<LobeBlend> blends;
+    return Tabulate(measurement, prepared, options, groups, wanted, result, blends, error);
+}
+
+bool ImportTables(const Measurement& measurement, const ImportOptions& options,
+                  ImportResult& result, std::string& error) {
+    auto prepared = std::make_shared<ImportLobes>();
+    if (!PrepareImportLobes(measurement, options, *prepared, error)) return false;
+    const MeasuredLobes& lobes = *prepared->lobes;
+    std::vector<LobeBlend> blends;
+    if (!Tabulate(measurement, *prepared, options, lobes.groups, {}, result, blends, error))
+        return false;
+    result.peaks = prepared->survey.peaks;
     result.transmission = ChooseTransmission(result.report);
-    result.notes = ImportNotes(measurement, *lobes);
-    const std::vector<std::string> powerNotes = PowerNotes(measurement, result, peakPower, options.peak);
+    result.notes = ImportNotes(measurement, lobes);
+    const std::vector<std::string> powerNotes =
+        PowerNotes(measurement, result, prepared->peakPower, options.peak);
     result.notes.insert(result.notes.end(), powerNotes.begin(), powerNotes.end());
-    result.warnings = ImportWarnings(*lobes, blends, result.report);
+    result.warnings = ImportWarnings(lobes, blends, result.report);
     const std::vector<std::string> powerWarnings =
-        PowerWarnings(measurement, options.peak, survey, result.report);
+        PowerWarnings(measurement, options.peak, prepared->survey, result.report);
     result.warnings.insert(result.warnings.end(), powerWarnings.begin(), powerWarnings.end());
+    result.lobes = std::move(prepared);
     return true;
 }
 

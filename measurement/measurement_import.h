@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,14 @@ struct TransmissionChoice {
     int lowestId = 0, highestId = 0;
 };
 
+// The lobes an import tabulates: the measured ones with each straight-through peak taken
+// out, and each incidence's peak power, which the tables blend as they blend the lobes.
+struct ImportLobes {
+    PeakSurvey survey;
+    std::shared_ptr<const MeasuredLobes> lobes;
+    std::vector<double> peakPower;  // by incidence, in the measurement's order
+};
+
 struct ImportResult {
     std::vector<ScatterTable> tables;   // by storage index
     std::vector<ImportedTable> report;  // by storage index
@@ -57,11 +66,31 @@ struct ImportResult {
     std::vector<std::string> warnings;
     std::vector<StraightThroughPeak> peaks;  // taken out of the lobes, in the measurement's order
     TransmissionChoice transmission;
+    // What the tables were made from, kept so that they can be made again cheaply.
+    std::shared_ptr<const ImportLobes> lobes;
 };
 
 // Refused where a straight-through peak is found and `options.peak` does not say what its
 // power is: `error` names the incidences and the options that do.
 bool ImportTables(const Measurement& measurement, const ImportOptions& options,
                   ImportResult& result, std::string& error);
+
+// The import's first step: the peaks found and their power settled, the lobes built. Refused
+// as ImportTables refuses.
+bool PrepareImportLobes(const Measurement& measurement, const ImportOptions& options,
+                        ImportLobes& prepared, std::string& error);
+
+// Tables made again from an import's lobes, as if the incidences at one polar angle had not
+// been measured, and only those a given incidence draws on: what the self-check traces
+// there. The lobes are shared, not rebuilt.
+struct Retabulation {
+    double leftOutPolarDegrees = -1.0;  // below 0: none left out
+    std::vector<int> tableIds;          // empty: all 35
+};
+// `result` gets the tables asked for (the others stay empty) and their report lines; no
+// notes, warnings or Transmission.
+bool RetabulateTables(const Measurement& measurement, const ImportLobes& prepared,
+                      const ImportOptions& options, const Retabulation& retabulation,
+                      ImportResult& result, std::string& error);
 
 }  // namespace tabscatter::tools

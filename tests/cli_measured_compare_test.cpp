@@ -337,6 +337,90 @@ TEST(MeasuredIncidence, ComparesWithItsSamplesAndShowsTheRefusedShare) {
     EXPECT_NE(run.out.find(text), std::string::npos) << run.out;
 }
 
+// trace --measurement reads the file and makes its lobes as the import did, with the same
+// options: a straight-through beam (a reading far above its neighbours, narrower than the
+// grid) is taken out of the lobe with the power the import gave it and left out of the
+// comparison; a file in radians is read in radians. The lobe leans off its plane and the
+// light comes from phi_i = 90.
+TEST(TraceWithTheImportsOptions, ComparesTheFileAsItWasImported) {
+    TempDir dir;
+    tools::GoniometerGrid grid;
+    grid.incidentPolarDegrees = {0.0, 10.0, 20.0};
+    grid.incidentAzimuthDegrees = {90.0};
+    grid.scatterPolarMaxDegrees = 40.0;
+    grid.scatterAzimuthStepDegrees = 3.0;
+    const tools::Measurement withBeam =
+        tools::SampledMeasurement(grid, [](double ti, double pi, double ts, double ps) {
+            const tools::PlaneOffset o = tools::OffsetInPlaneOfIncidence(ti, pi, ts, ps);
+            const bool through = std::hypot(o.along, o.across) < 1e-9;
+            // 0.1 of the power in a beam read by a detector of 2e-5 sr.
+            return OffPlaneLobe(ti, pi, ts, ps) + (through ? 0.1 / (std::cos(ts * Degree) * 2e-5) : 0.0);
+        });
+    const std::string beamFile = dir.path() + "/beam.csv", beamSet = dir.path() + "/beam";
+    WriteCsv(withBeam, beamFile);
+    const CommandRun imported = Tabscatter({"import", beamSet, beamFile, "--peak-share", "0.1",
+                                            "--plugin", PluginPath(), "--threads", "4"});
+    ASSERT_EQ(imported.status, cli::ExitSuccess) << imported.err;
+    // The self-check leaves the beam out likewise: the set agrees with the samples about it.
+    ASSERT_NE(imported.out.find("Straight-through peaks are left out"), std::string::npos)
+        << imported.out;
+    std::istringstream section(imported.out.substr(imported.out.find("Self-check: ")));
+    int rows = 0;
+    for (std::string line; std::getline(section, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> row;
+        for (std::string word; words >> word;) row.push_back(word);
+        if (row.size() < 4 || row[3] != "%") continue;
+        ++rows;
+        EXPECT_GT(std::stod(row[2]), 90.0) << imported.out;
+    }
+    EXPECT_EQ(rows, 3) << imported.out;
+
+    const auto trace = [&](const std::string& set, const std::string& file,
+                           std::vector<std::string> extra) {
+        std::vector<std::string> arguments{"trace", set, "--incident", "10,270", "--rays", "2e5",
+                                           "--plugin", PluginPath(), "--measurement", file};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return Tabscatter(arguments);
+    };
+    const CommandRun beam = trace(beamSet, beamFile, {"--peak-share", "0.1"});
+    ASSERT_EQ(beam.status, cli::ExitSuccess) << beam.err;
+    EXPECT_NE(beam.out.find("The straight-through peak (0.1 of the incident power, as imported) "
+                            "is\n  left out of every figure"),
+              std::string::npos)
+        << beam.out;
+    const std::vector<double> figures = AgreementFigures(beam.out);
+    ASSERT_EQ(figures.size(), 1u) << beam.out;
+    EXPECT_GT(figures[0], 93.0) << beam.out;
+    // Without a word on the beam's power the file is refused, as the import refuses it.
+    const CommandRun refused = trace(beamSet, beamFile, {});
+    EXPECT_EQ(refused.status, cli::ExitFailure);
+    EXPECT_NE(refused.err.find("--peak-share S"), std::string::npos) << refused.err;
+
+    // The lobe alone, its angles written in radians.
+    const tools::Measurement lobe = tools::SampledMeasurement(grid, OffPlaneLobe);
+    std::ostringstream csv;
+    csv.precision(17);
+    csv << "theta_i,phi_i,theta_s,phi_s,bsdf\n";
+    for (const tools::MeasuredIncidence& incidence : lobe.incidences)
+        for (const tools::ScatterSample& sample : incidence.samples)
+            csv << incidence.polarDegrees * Degree << "," << incidence.azimuthDegrees * Degree
+                << "," << sample.polarDegrees * Degree << "," << sample.azimuthDegrees * Degree
+                << "," << sample.bsdf << "\n";
+    const std::string radiansFile = dir.path() + "/radians.csv", radiansSet = dir.path() + "/radians";
+    WriteText(radiansFile, csv.str());
+    const CommandRun radians = Tabscatter(
+        {"import", radiansSet, radiansFile, "--radians", "--no-self-check", "--threads", "4"});
+    ASSERT_EQ(radians.status, cli::ExitSuccess) << radians.err;
+    const CommandRun traced = trace(radiansSet, radiansFile, {"--radians"});
+    ASSERT_EQ(traced.status, cli::ExitSuccess) << traced.err;
+    EXPECT_NE(traced.out.find("measured at theta_i = 10, phi_i = 90 deg"), std::string::npos)
+        << traced.out;
+    const std::vector<double> inRadians = AgreementFigures(traced.out);
+    ASSERT_EQ(inRadians.size(), 1u) << traced.out;
+    EXPECT_GT(inRadians[0], 93.0) << traced.out;
+}
+
 // The import's self-check: each measured incidence up to 20 degrees against its samples,
 // and each inner polar angle left out, which shows what interpolation across it loses.
 TEST(ImportSelfCheck, ShowsTheSetAndTheInterpolationAgainstTheSamples) {

@@ -10,7 +10,9 @@
 #include "plugin_fixture.h"
 #include "sampled_measurement.h"
 #include "measurement_import.h"
+#include "scatter_table.h"
 #include "table_from_model.h"
+#include "table_grid.h"
 #include "table_models.h"
 
 namespace tabscatter::testing {
@@ -422,6 +424,72 @@ TEST(ImportSymmetric, ProfileInThePlaneMakesTheRoundLobe) {
             EXPECT_NEAR(imported.tables[index].polarQuantiles[percent],
                         expected[index].polarQuantiles[percent], 0.08)
                 << "table " << TableIdForIndex(index) << " percent " << percent;
+}
+
+
+// The self-check's sets with a polar angle left out are made from the import's own lobes:
+// the tables they make are those of an import of the measurement without that angle. The
+// lobe leans off its plane of incidence and narrows with the polar angle, light travels
+// along azimuth 270 (on a quadrant boundary), and the grid's azimuths do not start at 0.
+TEST(ImportWithAPolarAngleLeftOut, MakesTheTablesOfAnImportWithoutIt) {
+    GoniometerGrid grid;
+    grid.incidentPolarDegrees = {0.0, 10.0, 20.0, 30.0};
+    grid.incidentAzimuthDegrees = {90.0};
+    grid.scatterPolarMaxDegrees = 40.0;
+    grid.scatterAzimuthStepDegrees = 3.0;
+    const auto lobe = [](double ti, double pi, double ts, double ps) {
+        const tools::PlaneOffset o = tools::OffsetInPlaneOfIncidence(ti, pi, ts, ps);
+        const double width = 0.06 - 0.001 * ti;
+        const double a = o.along / width, c = (o.across - 0.02) / (0.6 * width);
+        return 5.0 * std::exp(-0.5 * (a * a + c * c));
+    };
+    Measurement measurement = tools::SampledMeasurement(grid, lobe);
+    for (tools::MeasuredIncidence& incidence : measurement.incidences)
+        for (tools::ScatterSample& sample : incidence.samples)
+            if (sample.polarDegrees > 0.0) {
+                sample.azimuthDegrees += 1.5;
+                sample.bsdf = lobe(incidence.polarDegrees, incidence.azimuthDegrees,
+                                   sample.polarDegrees, sample.azimuthDegrees);
+            }
+    ImportOptions options;
+    options.threads = 4;
+    const ImportResult imported = ImportOrFail(measurement, options);
+    ASSERT_TRUE(imported.lobes);
+
+    Measurement without = measurement;
+    without.incidences.erase(without.incidences.begin() + 1);  // theta_i 10
+    const ImportResult reimported = ImportOrFail(without, options);
+
+    tools::Retabulation retabulation;
+    retabulation.leftOutPolarDegrees = 10.0;
+    for (const tools::TableShare& share :
+         tools::TableSharesFor(tools::HostDirectionAt(10.0, 270.0)).tables)
+        retabulation.tableIds.push_back(share.id);
+    retabulation.tableIds.push_back(101);  // and one it does not reach, left as imported
+    ImportResult remade;
+    std::string error;
+    ASSERT_TRUE(tools::RetabulateTables(measurement, *imported.lobes, options, retabulation,
+                                        remade, error))
+        << error;
+    for (int id : retabulation.tableIds) {
+        SCOPED_TRACE(id);
+        const int index = TableIndexForId(id);
+        EXPECT_EQ(remade.report[index].origin, reimported.report[index].origin);
+        EXPECT_EQ(remade.report[index].coneDegrees, reimported.report[index].coneDegrees);
+        EXPECT_EQ(tools::EncodeTable(remade.tables[index]),
+                  tools::EncodeTable(reimported.tables[index]));
+    }
+    // Tables between 0 and 20 degrees are interpolated across the gap, not measured at 10.
+    EXPECT_EQ(remade.report[TableIndexForId(retabulation.tableIds.front())].origin.find("10 deg"),
+              std::string::npos);
+
+    // No polar angle left, no tables.
+    Measurement single = measurement;
+    single.incidences.resize(1);
+    const ImportResult alone = ImportOrFail(single, options);
+    retabulation.leftOutPolarDegrees = 0.0;
+    EXPECT_FALSE(tools::RetabulateTables(single, *alone.lobes, options, retabulation, remade, error));
+    EXPECT_NE(error.find("no incidence is left"), std::string::npos) << error;
 }
 
 }  // namespace
