@@ -235,6 +235,30 @@ TEST_F(OffPlaneTest, CellsHoldTheSampledLobe) {
 // The traced rays held against samples at their own directions: a histogram filled with
 // exactly the lobe's rays agrees fully, its mirror image across the plane of incidence does
 // not, and samples outside the histogram are not counted.
+// The comparison reaches out to the angle that holds all but 0.5 % of the measured power:
+// for a round gaussian of width w in direction cosines, sqrt(-2 ln 0.005) w, about 3.26 w.
+TEST(MeasuredReach, HoldsAllButHalfAPercentOfTheLobe) {
+    const double width = std::sin(3.0 * Degree);
+    tools::GoniometerGrid grid;
+    grid.incidentPolarDegrees = {0.0, 10.0};
+    grid.scatterPolarStepDegrees = 0.25;
+    grid.scatterPolarMaxDegrees = 40.0;
+    grid.scatterAzimuthStepDegrees = 2.0;
+    const tools::Measurement measurement =
+        tools::SampledMeasurement(grid, [&](double ti, double pi, double ts, double ps) {
+            const tools::PlaneOffset o = tools::OffsetInPlaneOfIncidence(ti, pi, ts, ps);
+            return std::exp(-0.5 * (o.along * o.along + o.across * o.across) / (width * width));
+        });
+    std::string error;
+    const auto lobes = tools::BuildMeasuredLobes(measurement, {}, error);
+    ASSERT_TRUE(lobes) << error;
+    const double expected = std::asin(std::sqrt(-2.0 * std::log(0.005)) * width) / Degree;
+    // To the end of the ring that holds it: rings are 0.25 degrees wide beyond 5 degrees.
+    const double reach = cli::MeasuredReachDegrees(*lobes, tools::DirectionAt(0.0, 0.0));
+    EXPECT_GE(reach, expected - 0.01);
+    EXPECT_LE(reach, expected + 0.3);
+}
+
 TEST(SampleAgreement, SamplesMeetTheRaysAtTheirOwnDirections) {
     const tools::Measurement measurement = OffGridMeasurement({10.0}, OffPlaneLobe);
     const tools::MeasuredIncidence& incidence = measurement.incidences[0];
