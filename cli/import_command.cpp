@@ -13,6 +13,7 @@
 #include "command_options.h"
 #include "exit_codes.h"
 #include "import_self_check.h"
+#include "measurement_options.h"
 #include "model/angles.h"
 #include "number_text.h"
 #include "plot_titles.h"
@@ -30,16 +31,12 @@ struct ImportArguments {
     std::string directory, file, format, column;
     std::string tableName = DefaultTableName;
     double cone = 0.0;
-    double incidenceTolerance = tools::MeasurementReadOptions{}.incidenceToleranceDegrees;
-    std::string lobeFrame = "auto", straightThrough = "opposite";
-    bool symmetric = false, force = false, radians = false, reflectionAsForward = false;
-    double peakShare = 0.0, peakSolidAngle = 0.0;
-    bool peakOmit = false;
+    MeasurementArguments measurement;
+    bool symmetric = false, force = false;
     bool noSelfCheck = false;
     std::string plugin;
     int threads = DefaultThreads();
     CLI::Option* coneOption;
-    CLI::Option *peakShareOption, *peakSolidAngleOption;
 };
 
 // The report beside the set, named so that no table name can take it.
@@ -57,31 +54,12 @@ std::string ImportProblem(const ImportArguments& arguments, const char* argv0,
     options.file = arguments.file;
     options.read.format = FormatNamed(arguments.format);
     options.read.column = arguments.column;
-    options.read.anglesInRadians = arguments.radians;
-    options.read.incidenceToleranceDegrees = arguments.incidenceTolerance;
-    options.read.reflectionAsForward = arguments.reflectionAsForward;
     options.import.coneDegrees = arguments.cone;
-    using Source = tools::PeakPower::Source;
-    if (arguments.peakShareOption->count()) {
-        if (!(arguments.peakShare > 0.0 && arguments.peakShare <= 1.0))
-            return "--peak-share " + tools::Number(arguments.peakShare) +
-                   ": the share of the incident power must lie above 0 and at most 1";
-        options.import.peak = {Source::Share, arguments.peakShare};
-    } else if (arguments.peakSolidAngleOption->count()) {
-        if (!(arguments.peakSolidAngle > 0.0 && arguments.peakSolidAngle <= 2.0 * Pi))
-            return "--peak-solid-angle " + tools::Number(arguments.peakSolidAngle) +
-                   ": the detector's solid angle must lie above 0 and at most 2 pi sr";
-        options.import.peak = {Source::SolidAngle, arguments.peakSolidAngle};
-    } else if (arguments.peakOmit) {
-        options.import.peak = {Source::Omit, 0.0};
-    }
+    if (const std::string problem =
+            TakeMeasurementOptions(arguments.measurement, options.read, options.import);
+        !problem.empty())
+        return problem;
     options.import.lobes.symmetric = arguments.symmetric;
-    options.import.lobes.frame = arguments.lobeFrame == "surface" ? tools::LobeFrame::Surface
-                                 : arguments.lobeFrame == "plane" ? tools::LobeFrame::Plane
-                                                                  : tools::LobeFrame::FromData;
-    options.import.lobes.straightThrough = arguments.straightThrough == "same"
-                                               ? tools::StraightThroughAzimuth::Same
-                                               : tools::StraightThroughAzimuth::Opposite;
     options.import.threads = arguments.threads;
     options.force = arguments.force;
     options.tableName = arguments.tableName;
@@ -190,46 +168,10 @@ CommandRun AddImportCommand(CLI::App& app, const char* argv0) {
                             "below 56 (default: per table, the angle that holds 99.9 % of the "
                             "measured power, at most 55)")
             ->type_name("DEG");
-    command->add_flag("--radians", arguments->radians,
-                      "CSV: the angles are in radians (a unit in the column name wins)");
-    command->add_option("--incidence-tolerance", arguments->incidenceTolerance,
-                        "Incident angles that differ by at most this many degrees are one "
-                        "incidence, as an encoder's jitter gives them (default 0.05)")
-        ->type_name("DEG")
-        ->check(CLI::Range(0.0, 5.0));
-    command->add_flag("--reflection-as-forward", arguments->reflectionAsForward,
-                      "Read a file that says it holds reflection (BRDF) all the same, its "
-                      "scatter taken as forward scatter about the direction of travel");
-    arguments->peakShareOption =
-        command->add_option("--peak-share", arguments->peakShare,
-                            "A straight-through peak (a beam narrower than the grid) carries "
-                            "this share of the incident power, above 0 and at most 1")
-            ->type_name("S");
-    arguments->peakSolidAngleOption =
-        command->add_option("--peak-solid-angle", arguments->peakSolidAngle,
-                            "A straight-through peak's power is its reading above the lobe "
-                            "under it times cos(theta_s) times the detector's solid angle SR")
-            ->type_name("SR")
-            ->excludes(arguments->peakShareOption);
-    command->add_flag("--peak-omit", arguments->peakOmit,
-                      "Leave a straight-through peak out of the tables")
-        ->excludes(arguments->peakShareOption)
-        ->excludes(arguments->peakSolidAngleOption);
+    AddMeasurementOptions(*command, arguments->measurement);
     command->add_flag("--symmetric", arguments->symmetric,
                       "Take a lobe measured only in the plane of incidence as symmetric about "
                       "the straight-through direction");
-    command->add_option("--lobe-frame", arguments->lobeFrame,
-                        "The frame the lobes are blended in between measured azimuths of "
-                        "incidence: surface (fixed to the surface's axes: brushed surfaces, "
-                        "lenticular and elliptical diffusers), plane (turning with the plane of "
-                        "incidence: isotropic surfaces) or auto (the one where the measured "
-                        "lobes agree; the default)")
-        ->check(CLI::IsMember({"auto", "surface", "plane"}));
-    command->add_option("--straight-through-azimuth", arguments->straightThrough,
-                        "Where the file puts the unscattered direction: opposite (phi_s = "
-                        "phi_i + 180, phi_i toward the source; the default) or same (phi_s = "
-                        "phi_i, phi_i along the direction of travel)")
-        ->check(CLI::IsMember({"opposite", "same"}));
     AddWriteOptions(*command, arguments->threads, arguments->force);
     command->add_flag("--no-self-check", arguments->noSelfCheck,
                       "Do not trace the written set through the plug-in against the measurement");

@@ -12,6 +12,7 @@
 #include "compare_plot.h"
 #include "exit_codes.h"
 #include "measurement_compare.h"
+#include "measurement_options.h"
 #include "model/angles.h"
 #include "number_text.h"
 #include "pictures.h"
@@ -44,12 +45,7 @@ struct TraceArguments {
     std::string plugin, plot, csv;
     std::string measurement, format = "detect", column;
     bool symmetric = false;
-    // Read as the import reads the file.
-    bool radians = false, reflectionAsForward = false, peakOmit = false;
-    double incidenceTolerance = tools::MeasurementReadOptions{}.incidenceToleranceDegrees;
-    double peakShare = 0.0, peakSolidAngle = 0.0;
-    std::string lobeFrame = "auto", straightThrough = "opposite";
-    CLI::Option *peakShareOption = nullptr, *peakSolidAngleOption = nullptr;
+    MeasurementArguments reading;  // read as the import reads the file
 };
 
 // The values CLI11 cannot judge alone. Returns an empty string when they are fine.
@@ -88,83 +84,13 @@ std::string TraceProblem(const TraceArguments& arguments, const char* argv0,
     options.measurementPath = arguments.measurement;
     options.measurementRead.format = FormatNamed(arguments.format);
     options.measurementRead.column = arguments.column;
-    options.measurementRead.anglesInRadians = arguments.radians;
-    options.measurementRead.incidenceToleranceDegrees = arguments.incidenceTolerance;
-    options.measurementRead.reflectionAsForward = arguments.reflectionAsForward;
-    using Source = tools::PeakPower::Source;
-    if (arguments.peakShareOption->count()) {
-        if (!(arguments.peakShare > 0.0 && arguments.peakShare <= 1.0))
-            return "--peak-share " + Number(arguments.peakShare) +
-                   ": the share of the incident power must lie above 0 and at most 1";
-        options.import.peak = {Source::Share, arguments.peakShare};
-    } else if (arguments.peakSolidAngleOption->count()) {
-        if (!(arguments.peakSolidAngle > 0.0 && arguments.peakSolidAngle <= 2.0 * Pi))
-            return "--peak-solid-angle " + Number(arguments.peakSolidAngle) +
-                   ": the detector's solid angle must lie above 0 and at most 2 pi sr";
-        options.import.peak = {Source::SolidAngle, arguments.peakSolidAngle};
-    } else if (arguments.peakOmit) {
-        options.import.peak = {Source::Omit, 0.0};
-    }
+    if (const std::string problem =
+            TakeMeasurementOptions(arguments.reading, options.measurementRead, options.import);
+        !problem.empty())
+        return problem;
     options.import.lobes.symmetric = arguments.symmetric;
-    options.import.lobes.frame = arguments.lobeFrame == "surface" ? tools::LobeFrame::Surface
-                                 : arguments.lobeFrame == "plane" ? tools::LobeFrame::Plane
-                                                                  : tools::LobeFrame::FromData;
-    options.import.lobes.straightThrough = arguments.straightThrough == "same"
-                                               ? tools::StraightThroughAzimuth::Same
-                                               : tools::StraightThroughAzimuth::Opposite;
     options.import.threads = arguments.threads;
     return {};
-}
-
-// The import's options on how to read the measurement and make its lobes, worded as the
-// import words them: a file is compared as it was imported.
-void AddMeasurementReading(CLI::App& command, CLI::Option* measurement,
-                           TraceArguments& arguments) {
-    command.add_flag("--radians", arguments.radians,
-                     "CSV: the angles are in radians (a unit in the column name wins)")
-        ->needs(measurement);
-    command.add_option("--incidence-tolerance", arguments.incidenceTolerance,
-                       "Incident angles that differ by at most this many degrees are one "
-                       "incidence, as an encoder's jitter gives them (default 0.05)")
-        ->type_name("DEG")
-        ->check(CLI::Range(0.0, 5.0))
-        ->needs(measurement);
-    command.add_flag("--reflection-as-forward", arguments.reflectionAsForward,
-                     "Read a file that says it holds reflection (BRDF) all the same, its "
-                     "scatter taken as forward scatter about the direction of travel")
-        ->needs(measurement);
-    arguments.peakShareOption =
-        command.add_option("--peak-share", arguments.peakShare,
-                           "A straight-through peak (a beam narrower than the grid) carries "
-                           "this share of the incident power, above 0 and at most 1")
-            ->type_name("S")
-            ->needs(measurement);
-    arguments.peakSolidAngleOption =
-        command.add_option("--peak-solid-angle", arguments.peakSolidAngle,
-                           "A straight-through peak's power is its reading above the lobe "
-                           "under it times cos(theta_s) times the detector's solid angle SR")
-            ->type_name("SR")
-            ->excludes(arguments.peakShareOption)
-            ->needs(measurement);
-    command.add_flag("--peak-omit", arguments.peakOmit,
-                     "Leave a straight-through peak out of the tables")
-        ->excludes(arguments.peakShareOption)
-        ->excludes(arguments.peakSolidAngleOption)
-        ->needs(measurement);
-    command.add_option("--lobe-frame", arguments.lobeFrame,
-                       "The frame the lobes are blended in between measured azimuths of "
-                       "incidence: surface (fixed to the surface's axes: brushed surfaces, "
-                       "lenticular and elliptical diffusers), plane (turning with the plane of "
-                       "incidence: isotropic surfaces) or auto (the one where the measured "
-                       "lobes agree; the default)")
-        ->check(CLI::IsMember({"auto", "surface", "plane"}))
-        ->needs(measurement);
-    command.add_option("--straight-through-azimuth", arguments.straightThrough,
-                       "Where the file puts the unscattered direction: opposite (phi_s = "
-                       "phi_i + 180, phi_i toward the source; the default) or same (phi_s = "
-                       "phi_i, phi_i along the direction of travel)")
-        ->check(CLI::IsMember({"opposite", "same"}))
-        ->needs(measurement);
 }
 
 // The measurement with each straight-through peak's reading taken as the lobe's level
@@ -266,7 +192,7 @@ CommandRun AddTraceCommand(CLI::App& app, const char* argv0) {
                       "Take a measurement made only in the plane of incidence as symmetric about "
                       "the straight-through direction")
         ->needs(measurement);
-    AddMeasurementReading(*command, measurement, *arguments);
+    AddMeasurementOptions(*command, arguments->reading, measurement);
     command->footer(
         PicturesAvailable()
             ? "Examples:\n"
