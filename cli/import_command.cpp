@@ -14,7 +14,6 @@
 #include "exit_codes.h"
 #include "import_self_check.h"
 #include "measurement_options.h"
-#include "model/angles.h"
 #include "number_text.h"
 #include "plot_titles.h"
 #include "program_path.h"
