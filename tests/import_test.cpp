@@ -143,26 +143,15 @@ TEST_F(ImportThroughPlugin, LobeTurnsWithThePlaneOfIncidence) {
     TempDir tables;
     WriteTableSetOrFail(tables.path(), [&](int id) { return imported.tables[TableIndexForId(id)]; });
 
-    constexpr int Rays = 400000;
     for (double azimuth : {30.0, 120.0, 210.0, 300.0}) {
         SCOPED_TRACE("azimuth of travel " + std::to_string(azimuth));
-        const standin::Ray incident = standin::IncidentRay(10.0, azimuth);
-        const double c = std::cos(azimuth * Degree), s = std::sin(azimuth * Degree);
-        double sumU = 0, sumV = 0, sumUU = 0, sumVV = 0;
-        for (int i = 0; i < Rays; ++i) {
-            standin::Ray ray = incident;
-            ray.seed = standin::RaySeed(17, i);
-            const standin::ScatterResult out = standin::Scatter(plugin, ray, tables.path());
-            ASSERT_EQ(out.status, 0);
-            const double dl = out.l - incident.l, dm = out.m - incident.m;
-            const double u = dl * c + dm * s, v = -dl * s + dm * c;
-            sumU += u, sumV += v, sumUU += u * u, sumVV += v * v;
-        }
-        const double meanU = sumU / Rays, meanV = sumV / Rays;
-        EXPECT_NEAR(meanU, 0.0, 0.01 * across);
-        EXPECT_NEAR(meanV, 0.0, 0.01 * across);
-        EXPECT_NEAR(std::sqrt(sumUU / Rays - meanU * meanU) / along, 1.0, 0.03);
-        EXPECT_NEAR(std::sqrt(sumVV / Rays - meanV * meanV) / across, 1.0, 0.03);
+        const OffsetSpread spread =
+            TraceOffsetSpread(plugin, tables.path(), 10.0, azimuth, azimuth, 400000, 17);
+        ASSERT_EQ(spread.refused, 0);
+        EXPECT_NEAR(spread.meanAlong, 0.0, 0.01 * across);
+        EXPECT_NEAR(spread.meanAcross, 0.0, 0.01 * across);
+        EXPECT_NEAR(spread.along / along, 1.0, 0.03);
+        EXPECT_NEAR(spread.across / across, 1.0, 0.03);
     }
 }
 

@@ -81,41 +81,24 @@ bool Holds(const std::vector<std::string>& lines, const std::string& part) {
                        [&](const std::string& line) { return line.find(part) != std::string::npos; });
 }
 
-// The scattered rays' offsets from the incident direction, along the unit vector (cx, cy)
-// and square to it: their means and standard deviations.
-struct Spread {
-    double meanAlong, meanAcross, along, across;
-};
-
 class MeasuredFrames : public FreshPluginTest {
 protected:
     void Write(const ImportResult& imported) {
         WriteTableSetOrFail(tables.path(), [&](int id) { return imported.tables[TableIndexForId(id)]; });
     }
 
-    Spread Trace(double polar, double azimuth, double axisDegrees) {
-        constexpr int Rays = 200000;
-        const standin::Ray incident = standin::IncidentRay(polar, azimuth);
-        const double c = std::cos(axisDegrees * Degree), s = std::sin(axisDegrees * Degree);
-        double su = 0, sv = 0, suu = 0, svv = 0;
-        for (int i = 0; i < Rays; ++i) {
-            standin::Ray ray = incident;
-            ray.seed = standin::RaySeed(23, i);
-            const standin::ScatterResult out = standin::Scatter(plugin, ray, tables.path());
-            EXPECT_EQ(out.status, 0);
-            const double dl = out.l - incident.l, dm = out.m - incident.m;
-            const double u = dl * c + dm * s, v = -dl * s + dm * c;
-            su += u, sv += v, suu += u * u, svv += v * v;
-        }
-        const double mu = su / Rays, mv = sv / Rays;
-        return {mu, mv, std::sqrt(suu / Rays - mu * mu), std::sqrt(svv / Rays - mv * mv)};
+    OffsetSpread Trace(double polar, double azimuth, double axisDegrees) {
+        const OffsetSpread spread =
+            TraceOffsetSpread(plugin, tables.path(), polar, azimuth, axisDegrees, 200000, 23);
+        EXPECT_EQ(spread.refused, 0);
+        return spread;
     }
 
     // The true lobe's widths along and across the axis, within 5 %, about the incident direction.
     void ExpectWidths(double polar, double azimuth, double axisDegrees) {
         SCOPED_TRACE("traced at " + std::to_string(polar) + " deg, azimuth of travel " +
                      std::to_string(azimuth));
-        const Spread spread = Trace(polar, azimuth, axisDegrees);
+        const OffsetSpread spread = Trace(polar, azimuth, axisDegrees);
         EXPECT_NEAR(spread.meanAlong, 0.0, 0.02 * Narrow);
         EXPECT_NEAR(spread.meanAcross, 0.0, 0.02 * Narrow);
         EXPECT_NEAR(spread.along / Wide, 1.0, 0.05);

@@ -167,22 +167,13 @@ TEST_F(GridWithHolesThroughPlugin, KeepsTheLobesCentre) {
     WriteTableSetOrFail(tables.path(), [&](int id) { return imported.tables[TableIndexForId(id)]; });
     // The lobe's mean offset, integrated from the closed form over the plane of incidence's
     // offsets (flat to first order near the normal): about (0.02, 0.03) within the cone.
-    constexpr int Rays = 200000;
     for (double azimuth : {40.0, 220.0}) {
         SCOPED_TRACE("azimuth of travel " + std::to_string(azimuth));
-        const standin::Ray incident = standin::IncidentRay(5.0, azimuth);
-        const double c = std::cos(azimuth * Degree), s = std::sin(azimuth * Degree);
-        double sumU = 0, sumV = 0;
-        for (int i = 0; i < Rays; ++i) {
-            standin::Ray ray = incident;
-            ray.seed = standin::RaySeed(23, i);
-            const standin::ScatterResult out = standin::Scatter(plugin, ray, tables.path());
-            ASSERT_EQ(out.status, 0);
-            const double dl = out.l - incident.l, dm = out.m - incident.m;
-            sumU += dl * c + dm * s, sumV += -dl * s + dm * c;
-        }
-        EXPECT_NEAR(sumU / Rays, 0.02, 0.004);
-        EXPECT_NEAR(sumV / Rays, 0.03, 0.004);
+        const OffsetSpread spread =
+            TraceOffsetSpread(plugin, tables.path(), 5.0, azimuth, azimuth, 200000, 23);
+        ASSERT_EQ(spread.refused, 0);
+        EXPECT_NEAR(spread.meanAlong, 0.02, 0.004);
+        EXPECT_NEAR(spread.meanAcross, 0.03, 0.004);
     }
 }
 

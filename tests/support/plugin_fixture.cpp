@@ -1,7 +1,10 @@
 #include "plugin_fixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #if defined(_WIN32)
@@ -95,6 +98,29 @@ void WriteTableSetOrFail(const std::string& dataDirectory,
     tools::WriteSetOptions options;
     options.unsound = unsound;
     ASSERT_TRUE(tools::WriteTableSet(dataDirectory, tableForId, options, error)) << error;
+}
+
+OffsetSpread TraceOffsetSpread(standin::Plugin& plugin, const std::string& dataDirectory,
+                               double polar, double azimuth, double axisDegrees, int rays,
+                               std::uint64_t seed) {
+    const standin::Ray incident = standin::IncidentRay(polar, azimuth);
+    const double c = std::cos(axisDegrees * Degree), s = std::sin(axisDegrees * Degree);
+    double su = 0.0, sv = 0.0, suu = 0.0, svv = 0.0;
+    int served = 0;
+    for (int i = 0; i < rays; ++i) {
+        standin::Ray ray = incident;
+        ray.seed = standin::RaySeed(seed, static_cast<std::uint64_t>(i));
+        const standin::ScatterResult out = standin::Scatter(plugin, ray, dataDirectory);
+        if (out.status != 0) continue;
+        ++served;
+        const double dl = out.l - incident.l, dm = out.m - incident.m;
+        const double u = dl * c + dm * s, v = -dl * s + dm * c;
+        su += u, sv += v, suu += u * u, svv += v * v;
+    }
+    const double n = served > 0 ? served : 1;
+    const double mu = su / n, mv = sv / n;
+    return {mu, mv, std::sqrt(std::max(0.0, suu / n - mu * mu)),
+            std::sqrt(std::max(0.0, svv / n - mv * mv)), rays - served};
 }
 
 std::map<std::string, std::string> FolderContents(const std::string& folder) {

@@ -70,6 +70,17 @@ struct LocalAngles {
 };
 LocalAngles LocalAnglesOf(const standin::Ray& incident, const standin::ScatterResult& out);
 
+// The offsets (dl, dm) of the scattered rays from the incident direction, turned so that
+// u runs along the azimuth `axisDegrees` and v square to it: their means and standard
+// deviations over `rays` rays at (polar, azimuth), ray i with the seed RaySeed(seed, i).
+struct OffsetSpread {
+    double meanAlong, meanAcross, along, across;
+    int refused;  // rays the plug-in did not serve, left out of the figures
+};
+OffsetSpread TraceOffsetSpread(standin::Plugin& plugin, const std::string& dataDirectory,
+                               double polar, double azimuth, double axisDegrees, int rays,
+                               std::uint64_t seed);
+
 // Every file and folder below `folder`, by its path relative to it, with a file's bytes: to
 // see that a refused or failed write left a folder exactly as it was.
 std::map<std::string, std::string> FolderContents(const std::string& folder);
