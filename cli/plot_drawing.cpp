@@ -55,12 +55,21 @@ std::string TickLabel(double value, const std::vector<double>& ticks) {
     return text;
 }
 
-void DrawText(cairo_t* cr, const std::string& text, double x, double y, double size,
-              double anchorX, double anchorY, double angle, bool bold) {
-    cairo_save(cr);
+namespace {
+
+// The face every label is drawn in, at `size`.
+void SelectFont(cairo_t* cr, double size, bool bold) {
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
                            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size);
+}
+
+}  // namespace
+
+void DrawText(cairo_t* cr, const std::string& text, double x, double y, double size,
+              double anchorX, double anchorY, double angle, bool bold) {
+    cairo_save(cr);
+    SelectFont(cr, size, bold);
     cairo_text_extents_t extents;
     cairo_text_extents(cr, text.c_str(), &extents);
     // Anchor vertically on the height of capitals, so that labels line up whatever letters
@@ -77,9 +86,7 @@ void DrawText(cairo_t* cr, const std::string& text, double x, double y, double s
 void DrawTextWithin(cairo_t* cr, const std::string& text, double x, double y, double size,
                     double maxWidth, double anchorX, double anchorY, bool bold) {
     cairo_save(cr);
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
-                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, size);
+    SelectFont(cr, size, bold);
     cairo_text_extents_t extents;
     cairo_text_extents(cr, text.c_str(), &extents);
     cairo_restore(cr);
