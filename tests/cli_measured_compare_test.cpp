@@ -48,15 +48,8 @@ tools::Measurement OffGridMeasurement(const std::vector<double>& polars, const B
     grid.scatterPolarStepDegrees = 1.0;
     grid.scatterPolarMaxDegrees = 60.0;
     grid.scatterAzimuthStepDegrees = 3.0;
-    tools::Measurement measurement = tools::SampledMeasurement(grid, bsdf);
-    for (tools::MeasuredIncidence& incidence : measurement.incidences)
-        for (tools::ScatterSample& sample : incidence.samples)
-            if (sample.polarDegrees > 0.0) {
-                sample.azimuthDegrees += 1.5;
-                sample.bsdf = bsdf(incidence.polarDegrees, incidence.azimuthDegrees,
-                                   sample.polarDegrees, sample.azimuthDegrees);
-            }
-    return measurement;
+    grid.scatterAzimuthStartDegrees = 1.5;
+    return tools::SampledMeasurement(grid, bsdf);
 }
 
 void WriteCsv(const tools::Measurement& measurement, const std::string& path) {

@@ -432,14 +432,8 @@ TEST(ImportWithAPolarAngleLeftOut, MakesTheTablesOfAnImportWithoutIt) {
         const double a = o.along / width, c = (o.across - 0.02) / (0.6 * width);
         return 5.0 * std::exp(-0.5 * (a * a + c * c));
     };
-    Measurement measurement = tools::SampledMeasurement(grid, lobe);
-    for (tools::MeasuredIncidence& incidence : measurement.incidences)
-        for (tools::ScatterSample& sample : incidence.samples)
-            if (sample.polarDegrees > 0.0) {
-                sample.azimuthDegrees += 1.5;
-                sample.bsdf = lobe(incidence.polarDegrees, incidence.azimuthDegrees,
-                                   sample.polarDegrees, sample.azimuthDegrees);
-            }
+    grid.scatterAzimuthStartDegrees = 1.5;
+    const Measurement measurement = tools::SampledMeasurement(grid, lobe);
     ImportOptions options;
     options.threads = 4;
     const ImportResult imported = ImportOrFail(measurement, options);

@@ -42,12 +42,8 @@ Measurement Sampled(std::vector<double> polar, std::vector<double> azimuths, con
     grid.scatterPolarStepDegrees = 0.5;
     grid.scatterPolarMaxDegrees = 60.0;
     grid.scatterAzimuthStepDegrees = 3.0;
-    constexpr double Start = 1.5;
-    Measurement measurement = tools::SampledMeasurement(
-        grid, [&](double ti, double pi, double ts, double ps) { return bsdf(ti, pi, ts, ps + Start); });
-    for (tools::MeasuredIncidence& incidence : measurement.incidences)
-        for (tools::ScatterSample& sample : incidence.samples) sample.azimuthDegrees += Start;
-    return measurement;
+    grid.scatterAzimuthStartDegrees = 1.5;
+    return tools::SampledMeasurement(grid, bsdf);
 }
 
 double Gaussian(double x, double y, double widthX, double widthY) {

@@ -32,7 +32,8 @@ Measurement SampledMeasurement(
             for (std::size_t p = 0; p < rings.size(); ++p) {
                 const double thetaS = rings[p];
                 for (int a = 0; a < (p == 0 ? 1 : azimuthSteps); ++a) {
-                    const double phiS = a * grid.scatterAzimuthStepDegrees;
+                    const double phiS =
+                        grid.scatterAzimuthStartDegrees + a * grid.scatterAzimuthStepDegrees;
                     incidence.samples.push_back({thetaS, phiS, bsdf(thetaI, phiI, thetaS, phiS)});
                     ++line;
                 }

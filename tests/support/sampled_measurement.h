@@ -19,6 +19,8 @@ struct GoniometerGrid {
     // first 0) instead of the steps.
     std::vector<double> scatterPolarDegrees;
     double scatterAzimuthStepDegrees = 2.0;
+    // The first detector azimuth: a goniometer's azimuths need not start at 0.
+    double scatterAzimuthStartDegrees = 0.0;
 };
 
 // The offset of the detector direction (theta_s, phi_s) from the straight-through direction
