@@ -93,15 +93,6 @@ std::string TraceProblem(const TraceArguments& arguments, const char* argv0,
     return {};
 }
 
-// The measurement with each straight-through peak's reading taken as the lobe's level
-// beneath it, as the import's lobes have it.
-tools::Measurement WithoutPeaks(tools::Measurement measurement,
-                                const std::vector<tools::StraightThroughPeak>& peaks) {
-    for (const tools::StraightThroughPeak& peak : peaks)
-        measurement.incidences[peak.incidence].samples[peak.sample].bsdf = peak.level;
-    return measurement;
-}
-
 // What stops a trace before it starts: a missing plug-in, files that cannot be written.
 bool CanStart(const TraceOptions& options, std::ostream& err) {
     namespace fs = std::filesystem;
@@ -271,7 +262,7 @@ int Trace(const TraceOptions& options, std::ostream& out, std::ostream& err) {
         }
         lobes = prepared.lobes;
         if (!prepared.survey.peaks.empty()) {
-            measurement = WithoutPeaks(std::move(measurement), prepared.survey.peaks);
+            measurement = tools::WithoutPeaks(std::move(measurement), prepared.survey.peaks);
             peakPower = PeakPowerAt(prepared, setup.incident);
         }
         measuredReach = MeasuredReachDegrees(*lobes, setup.incident);

@@ -33,16 +33,6 @@ std::string PeakRefusal(const Measurement& measurement,
            "detector's solid angle (--peak-solid-angle SR), or leave it out (--peak-omit)";
 }
 
-// The measurement with each peak's reading taken as the diffuse level under it: the lobe
-// continues smoothly beneath the beam.
-Measurement WithoutPeaks(const Measurement& measurement,
-                         const std::vector<StraightThroughPeak>& peaks) {
-    Measurement without = measurement;
-    for (const StraightThroughPeak& peak : peaks)
-        without.incidences[peak.incidence].samples[peak.sample].bsdf = peak.level;
-    return without;
-}
-
 // The report lines on the peaks and on the Transmission to set.
 std::vector<std::string> PowerNotes(const Measurement& measurement, const ImportResult& result,
                                     const std::vector<double>& peakPower,

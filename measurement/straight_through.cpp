@@ -185,4 +185,10 @@ std::string IncidenceText(const MeasuredIncidence& incidence) {
            Number(incidence.azimuthDegrees);
 }
 
+Measurement WithoutPeaks(Measurement measurement, const std::vector<StraightThroughPeak>& peaks) {
+    for (const StraightThroughPeak& peak : peaks)
+        measurement.incidences[peak.incidence].samples[peak.sample].bsdf = peak.level;
+    return measurement;
+}
+
 }  // namespace tabscatter::tools

@@ -50,6 +50,10 @@ double PeakPowerOf(const Measurement& measurement, const StraightThroughPeak& pe
 // "--peak-share 0.1", "--peak-solid-angle 0.0001", "--peak-omit": how the report says it.
 std::string PeakPowerOption(const PeakPower& power);
 
+// The measurement with each peak's reading taken as the diffuse level under it, so that the
+// lobe continues smoothly beneath the beam: what the import's lobes are made from.
+Measurement WithoutPeaks(Measurement measurement, const std::vector<StraightThroughPeak>& peaks);
+
 // "theta_i 10, phi_i 90", the incidence as the messages name it.
 std::string IncidenceText(const MeasuredIncidence& incidence);
 
