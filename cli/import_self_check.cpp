@@ -41,9 +41,10 @@ struct Checked {
 };
 
 // The incidence's direction of travel, as the host sends it.
-tools::Direction IncidentAt(const tools::MeasuredIncidence& incidence) {
+tools::Direction IncidentAt(const tools::MeasuredIncidence& incidence,
+                            tools::StraightThroughAzimuth convention) {
     return tools::HostDirectionAt(incidence.polarDegrees,
-                                  tools::TravelAzimuthDegrees(incidence.azimuthDegrees));
+                                  tools::TravelAzimuthDegrees(incidence.azimuthDegrees, convention));
 }
 
 // Holds the traced rays against the samples of `incidence`. A straight-through peak the
@@ -80,7 +81,7 @@ std::future<Checked> CheckAt(const tools::Measurement& measurement,
     TraceSetup setup;
     setup.pluginPath = options.pluginPath;
     setup.dataDirectory = dataDirectory;
-    setup.incident = IncidentAt(incidence);
+    setup.incident = IncidentAt(incidence, options.import.lobes.straightThrough);
     setup.rays = options.rays;
     setup.seed = options.seed;
     setup.threads = std::max(options.import.threads, 1);
@@ -178,7 +179,8 @@ LeftOutSet MakeLeftOutSet(const tools::Measurement& measurement,
     std::vector<char> remade(TableCount, 0);
     for (const tools::MeasuredIncidence* incidence : checked) {
         if (std::fabs(incidence->polarDegrees - polar) > SamePolarDegrees) continue;
-        for (const tools::TableShare& share : tools::TableSharesFor(IncidentAt(*incidence)).tables)
+        for (const tools::TableShare& share : tools::TableSharesFor(
+                 IncidentAt(*incidence, options.import.lobes.straightThrough)).tables)
             if (!remade[TableIndexForId(share.id)]) {
                 remade[TableIndexForId(share.id)] = 1;
                 retabulation.tableIds.push_back(share.id);

@@ -164,10 +164,11 @@ tools::LobeBlend PluginFoldedBlend(const tools::MeasuredLobes& lobes,
 }
 
 const tools::MeasuredIncidence* MeasuredIncidenceAt(const tools::Measurement& measurement,
-                                                    const tools::Direction& incident) {
+                                                    const tools::Direction& incident,
+                                                    tools::StraightThroughAzimuth convention) {
     for (const tools::MeasuredIncidence& measured : measurement.incidences) {
         const tools::Direction straightThrough = tools::DirectionAt(
-            measured.polarDegrees, tools::TravelAzimuthDegrees(measured.azimuthDegrees));
+            measured.polarDegrees, tools::TravelAzimuthDegrees(measured.azimuthDegrees, convention));
         if (tools::AngleBetweenDegrees(straightThrough, incident) <= SameIncidenceDegrees)
             return &measured;
     }
@@ -347,7 +348,8 @@ MeasurementComparison CompareWithMeasurement(const tools::Measurement& measureme
     comparison.agreement = overlap.agreement;
     comparison.noiseAgreement = overlap.noiseAgreement;
 
-    if (const tools::MeasuredIncidence* measured = MeasuredIncidenceAt(measurement, incident)) {
+    if (const tools::MeasuredIncidence* measured =
+            MeasuredIncidenceAt(measurement, incident, lobes.straightThrough)) {
         comparison.atMeasuredIncidence = true;
         comparison.origin = "measured at theta_i = " + tools::Number(measured->polarDegrees) +
                             ", phi_i = " + tools::Number(measured->azimuthDegrees) + " deg";

@@ -28,8 +28,10 @@ tools::LobeBlend PluginFoldedBlend(const tools::MeasuredLobes& lobes,
                                    const tools::Direction& incident, double polarDegrees = -1.0);
 
 // The measured incidence whose straight-through direction is `incident`; null when none is.
+// `convention` is where the file puts straight through.
 const tools::MeasuredIncidence* MeasuredIncidenceAt(const tools::Measurement& measurement,
-                                                    const tools::Direction& incident);
+                                                    const tools::Direction& incident,
+                                                    tools::StraightThroughAzimuth convention);
 
 // The traced rays against the samples of one measured incidence, each at its own direction:
 // the overlap of the measured BSDF and the traced one (rays per cell about the sample's

@@ -265,6 +265,7 @@ std::shared_ptr<const MeasuredLobes> BuildMeasuredLobes(const Measurement& measu
         return nullptr;
     }
     auto lobes = std::make_shared<MeasuredLobes>();
+    lobes->straightThrough = options.straightThrough;
     lobes->lobes.resize(incidences.size());
     std::vector<PreparedLobe> prepared(incidences.size());
     std::vector<std::string> errors(incidences.size());

@@ -62,6 +62,9 @@ struct MeasuredLobes {
     // What the report says of the lobes as a whole, a line each (how the surface was taken).
     std::vector<std::string> notes;
     LobeFrame frame = LobeFrame::Plane;  // Surface or Plane: the one the lobes keep
+    // Where the file puts straight through, as the lobes were built: what the tools that
+    // look for a measured incidence must read its azimuth by.
+    StraightThroughAzimuth straightThrough = StraightThroughAzimuth::Opposite;
 };
 
 // Light this close to the normal has no plane of incidence.

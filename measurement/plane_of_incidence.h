@@ -41,7 +41,7 @@ enum class StraightThroughAzimuth { Opposite, Same };
 
 // The azimuth the light travels along, from the measurement's azimuth of incidence.
 inline double TravelAzimuthDegrees(double measuredAzimuthDegrees,
-                                   StraightThroughAzimuth convention = StraightThroughAzimuth::Opposite) {
+                                   StraightThroughAzimuth convention) {
     return convention == StraightThroughAzimuth::Same ? measuredAzimuthDegrees
                                                       : measuredAzimuthDegrees + 180.0;
 }
@@ -52,9 +52,10 @@ inline double TravelAzimuthDegrees(double measuredAzimuthDegrees,
 PlaneOfIncidence PlaneOfTravel(double polarDegrees, double travelAzimuthDegrees);
 PlaneOfIncidence FoldedPlaneOfTravel(double polarDegrees, double travelAzimuthDegrees);
 
-// The plane of the measured incidence (theta_i, phi_i), toward the source.
+// The plane of the measured incidence (theta_i, phi_i), phi_i toward the source.
 inline PlaneOfIncidence PlaneOfMeasuredIncidence(double thetaIDegrees, double phiIDegrees) {
-    return PlaneOfTravel(thetaIDegrees, TravelAzimuthDegrees(phiIDegrees));
+    return PlaneOfTravel(thetaIDegrees,
+                         TravelAzimuthDegrees(phiIDegrees, StraightThroughAzimuth::Opposite));
 }
 
 // The plane through a straight-through direction given as direction cosines, as it is. At

@@ -289,6 +289,18 @@ TEST(ImportCommandFrames, OptionsReachTheImport) {
               std::string::npos)
         << read.out;
 
+    // Traced at the measured incidence, which the file's convention puts at travel azimuth
+    // 90: the trace finds that incidence and meets its samples.
+    const CommandRun traced =
+        Tabscatter({"trace", tables, "--incident", "10,90", "--rays", "200000", "--plugin",
+                    PluginPath(), "--measurement", file, "--straight-through-azimuth", "same",
+                    "--lobe-frame", "surface"});
+    ASSERT_EQ(traced.status, 0) << traced.err;
+    const std::size_t at = traced.out.find("Agreement with the measurement: ");
+    ASSERT_NE(at, std::string::npos) << traced.out;
+    EXPECT_NE(traced.out.find("% with its ", at), std::string::npos) << traced.out;
+    EXPECT_GT(std::stod(traced.out.substr(at + 32)), 90.0) << traced.out;
+
     EXPECT_EQ(Tabscatter({"import", tables, file, "--lobe-frame", "diagonal"}).status, 2);
     EXPECT_EQ(Tabscatter({"import", tables, file, "--straight-through-azimuth", "behind"}).status, 2);
 }
